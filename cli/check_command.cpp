@@ -38,7 +38,7 @@ Result<std::vector<PassedOver>> passedOverIn(const Recovery& recovery, const std
 
 Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   auto passed = passedOverIn(**recovery, a.arguments);
   if (!passed) return passed.failure();

@@ -20,12 +20,34 @@ CollationCatalogue loadCatalogue(const std::string& executableFolder, std::ostre
   return std::move(choice.catalogue);
 }
 
-Result<std::unique_ptr<Recovery>> openFolder(const Invocation& a, const CollationCatalogue& catalogue) {
+Result<std::unique_ptr<Recovery>> openFolder(const Invocation& a, const CollationCatalogue& catalogue,
+                                             std::ostream& err) {
   SourceOptions options;
   if (a.has("--ibdata")) options.ibdata = a.option("--ibdata");
   if (a.has("--definitions")) options.definitions = a.option("--definitions");
   options.definitionsFirst = a.has("--definitions-first");
-  return Recovery::open(a.arguments[0], catalogue, options);
+  auto recovery = Recovery::open(a.arguments[0], catalogue, options);
+  if (recovery && a.arguments.size() > 1 && a.arguments[1] == kLostDatabase) {
+    if (Status looked = lookForLostTables(**recovery, err); !looked) return looked.failure();
+  }
+  return recovery;
+}
+
+Status lookForLostTables(Recovery& recovery, std::ostream& err) {
+  auto found = recovery.findLostTables(terminalProgress(err));
+  if (!found) return found.failure().prefixed(std::string(kLostDatabase) + ": ");
+  return Ok{};
+}
+
+CarveProgress terminalProgress(std::ostream& err) {
+  if (!isatty(STDERR_FILENO)) return {};
+  return [&err, shown = -1](uint64_t done, uint64_t total) mutable {
+    const int percent = total ? int(done * 100 / total) : 100;
+    if (percent == shown) return;
+    shown = percent;
+    err << '\r' << kProgram << ": scanned " << (done >> 20) << " of " << (total >> 20) << " MiB (" << percent << "%)"
+        << (percent == 100 ? "\n" : "") << std::flush;
+  };
 }
 
 void warnOf(Recovery& recovery, std::ostream& err) {

@@ -35,8 +35,13 @@ Status checkDefinitionsOptions(const Invocation& a);
 CollationCatalogue loadCatalogue(const std::string& executableFolder, std::ostream& err);
 
 // The folder of the command line opened (with the system tablespace --ibdata
-// names, when it names one).
-Result<std::unique_ptr<Recovery>> openFolder(const Invocation& a, const CollationCatalogue& catalogue);
+// names, when it names one); lost+found looked for when the command names it.
+Result<std::unique_ptr<Recovery>> openFolder(const Invocation& a, const CollationCatalogue& catalogue,
+                                             std::ostream& err);
+// Looks for the tables of lost+found, with progress on a terminal.
+Status lookForLostTables(Recovery& recovery, std::ostream& err);
+// Progress of a scan of files on a terminal only: a line rewritten at each whole per cent.
+CarveProgress terminalProgress(std::ostream& err);
 
 // Each thing the reading found worth a warning, once, on stderr.
 void warnOf(Recovery& recovery, std::ostream& err);

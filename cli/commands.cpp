@@ -197,8 +197,9 @@ Status reportLosses(WalkEnd walked, std::ostream& err) {
 
 Status listCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
+  if (Status looked = lookForLostTables(**recovery, err); !looked) return looked;
   const ObjectTree& tree = (*recovery)->session().tree;
   for (NodeId root : tree.roots()) printTree(tree, root, 0, out);
   warnOf(**recovery, err);
@@ -213,7 +214,7 @@ Status listCommand(const Invocation& a, const std::string& exeFolder, std::ostre
 
 Status viewCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   auto target = (*recovery)->findObject(a.arguments[1], "Views", a.arguments[2], "view");
   if (!target) return target.failure();
@@ -225,7 +226,7 @@ Status viewCommand(const Invocation& a, const std::string& exeFolder, std::ostre
 
 Status triggerCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   auto target = (*recovery)->findObject(a.arguments[1], "Trigger", a.arguments[2], "trigger file of table");
   if (!target) return target.failure();
@@ -282,7 +283,7 @@ Status structureCommand(const Invocation& a, const std::string& exeFolder, std::
   auto zone = timeZoneOption(a);
   if (!zone) return zone.failure();
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   auto target = (*recovery)->findObject(a.arguments[1], "Tables", a.arguments[2], "table");
   if (!target) return target.failure();
@@ -308,7 +309,7 @@ Status rowsCommand(const Invocation& a, const std::string& exeFolder, std::ostre
   if (!zone) return zone.failure();
   const RowsRequest request = rowsRequest(a, std::move(*zone));
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   auto target = (*recovery)->findObject(a.arguments[1], "Tables", a.arguments[2], "table");
   if (!target) return target.failure();
@@ -346,7 +347,7 @@ Status exportCsvCommand(const Invocation& a, const std::string& exeFolder, std::
   if (!zone) return zone.failure();
   if (pathExists(target) && !a.has("--force")) return ioFailure(target + " exists; --force replaces it");
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   auto table = (*recovery)->findObject(a.arguments[1], "Tables", a.arguments[2], "table");
   if (!table) return table.failure();

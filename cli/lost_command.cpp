@@ -1,7 +1,5 @@
 #include "cli/lost_command.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "base/text.h"
@@ -29,18 +27,6 @@ std::string lineOf(const LostIndex& lost, const DefinitionsScript* definitions, 
   }
   if (definitions) return line + ": " + lost.why;
   return line + ": give --definitions FILE.sql to find its table";
-}
-
-// Progress on a terminal only, a line rewritten at each whole per cent.
-CarveProgress terminalProgress(std::ostream& err) {
-  if (!isatty(STDERR_FILENO)) return {};
-  return [&err, shown = -1](uint64_t done, uint64_t total) mutable {
-    const int percent = total ? int(done * 100 / total) : 100;
-    if (percent == shown) return;
-    shown = percent;
-    err << '\r' << kProgram << ": scanned " << (done >> 20) << " of " << (total >> 20) << " MiB (" << percent << "%)"
-        << (percent == 100 ? "\n" : "") << std::flush;
-  };
 }
 
 // The rows of the index --read names (SPACE:INDEX), by the table that fits it.

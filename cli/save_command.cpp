@@ -167,7 +167,7 @@ Status checkSaveOptions(const Invocation& a) {
 
 Status saveCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
-  auto recovery = openFolder(a, catalogue);
+  auto recovery = openFolder(a, catalogue, err);
   if (!recovery) return recovery.failure();
   warnPassedOver(**recovery, err);
   auto request = saveRequest(a, **recovery);

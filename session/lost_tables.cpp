@@ -7,12 +7,19 @@
 #include "innodb/layout.h"
 #include "innodb/layout_fit.h"
 #include "innodb/records.h"
+#include "innodb/system_tablespace.h"
+#include "tabledef/definition_file.h"
 
 namespace tavrin {
 
 namespace {
 
 constexpr size_t kPagesTried = 8;  // of leaves, and of node pages
+// The dictionary's own trees in the system tablespace (SYS_TABLES and its
+// index on ids, SYS_COLUMNS, SYS_INDEXES, SYS_FIELDS), and the change
+// buffer's, whose ids start here.
+constexpr uint64_t kDictionaryIndexes = 5;
+constexpr uint64_t kChangeBufferIndexes = 0xFFFFFFFF00000000ULL;
 
 bool isTablespaceFile(const std::string& name) {
   return lowerExtension(name) == "ibd" || asciiLower(name) == "ibdata1";
@@ -103,17 +110,34 @@ void nameIndex(const ReadOnlyFile& file, LostIndex& lost, const DefinitionsScrip
   for (const ScriptTable* table : fitting) lost.why += " " + table->name;
 }
 
+// The database/table name of the dropped table whose index it was, where
+// the dictionary's delete-marked records of it survive.
+std::string droppedTableOf(const DictionaryCache& dictionary, uint64_t indexId) {
+  for (const SysIndexesRecord& i : dictionary.sysIndexes) {
+    if (i.indexId != indexId) continue;
+    for (const SysTablesRecord& t : dictionary.sysTables) {
+      if (t.tableId == i.tableId) return t.name;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
-Result<LostReport> findLostIndexes(const std::string& source, const DefinitionsScript* definitions,
+bool isLiveIndex(const DictionaryCache& dictionary, uint32_t spaceId, uint64_t indexId) {
+  if (spaceId == 0 && indexId <= kDictionaryIndexes) return true;
+  if (indexId >= kChangeBufferIndexes) return true;
+  return std::any_of(dictionary.sysIndexes.begin(), dictionary.sysIndexes.end(), [&](const SysIndexesRecord& i) {
+    return !i.deleted && i.indexId == indexId && i.spaceId == spaceId;
+  });
+}
+
+Result<LostReport> findLostIndexes(const std::vector<std::string>& files, const DefinitionsScript* definitions,
                                    const CollationCatalogue& catalogue, const std::atomic<bool>& stop,
-                                   const CarveProgress& progress) {
-  if (!pathExists(source)) return missing(source + " does not exist");
-  auto files = filesOf(source);
-  if (!files) return files.failure();
+                                   const CarveProgress& progress, const DictionaryCache* dictionary) {
   uint64_t total = 0, before = 0;
   std::vector<ReadOnlyFile> opened;
-  for (const std::string& path : *files) {
+  for (const std::string& path : files) {
     auto file = ReadOnlyFile::open(path);
     if (!file) return file.failure();
     total += file->size();
@@ -130,13 +154,37 @@ Result<LostReport> findLostIndexes(const std::string& source, const DefinitionsS
     report.stopped |= carved.stopped;
     for (const auto& [key, index] : carved.indexes) {
       if (index.leaves() == 0) continue;
-      LostIndex lost{file.path(), index, nullptr, {}};
+      if (dictionary && isLiveIndex(*dictionary, index.spaceId, index.indexId)) continue;
+      LostIndex lost{file.path(), index, nullptr, {}, {}};
+      if (dictionary) lost.droppedName = droppedTableOf(*dictionary, index.indexId);
       if (definitions) nameIndex(file, lost, *definitions, catalogue);
       report.indexes.push_back(std::move(lost));
     }
     if (report.stopped) break;
   }
   return report;
+}
+
+Result<LostReport> findLostIndexes(const std::string& source, const DefinitionsScript* definitions,
+                                   const CollationCatalogue& catalogue, const std::atomic<bool>& stop,
+                                   const CarveProgress& progress) {
+  if (!pathExists(source)) return missing(source + " does not exist");
+  auto files = filesOf(source);
+  if (!files) return files.failure();
+  // A data folder's live tables are no lost ones: its dictionary says which they are.
+  std::unique_ptr<SystemTablespace> system;
+  if (isDirectory(source)) {
+    if (auto opened = SystemTablespace::open(joinPath(source, "ibdata1"), catalogue)) system = std::move(*opened);
+  }
+  return findLostIndexes(*files, definitions, catalogue, stop, progress, system ? &system->dictionary() : nullptr);
+}
+
+std::string lostTableName(const LostIndex& lost) {
+  if (lost.table) return lost.table->name;
+  if (!lost.droppedName.empty()) {
+    return objectNameFromFileName(std::string_view(lost.droppedName).substr(lost.droppedName.find('/') + 1));
+  }
+  return "index_" + std::to_string(lost.index.indexId);
 }
 
 Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const TableDefinition& definition,
@@ -161,6 +209,22 @@ Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const Ta
   auto table = InnodbTable::openFound(*owned, std::move(space), root, lost.index.indexId, catalogue);
   if (!table) return table.failure();
   return TableRows::of(std::move(owned), std::move(*table));
+}
+
+
+Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const CollationCatalogue& catalogue) {
+  if (!lost.table) {
+    if (!lost.why.empty()) return missing(lost.why);
+    return missing("no definition of index " + std::to_string(lost.index.indexId) +
+                   " is known; give --definitions FILE.sql with its table's CREATE TABLE statement");
+  }
+  auto rows = openLostTable(lost, lost.table->definition, catalogue);
+  if (rows) return rows;
+  // A dump names no layout of its times; the pages may hold the other one.
+  auto other = withOtherTemporalLayout(*lost.table, catalogue);
+  if (!other) return rows;
+  auto retried = openLostTable(lost, *other, catalogue);
+  return retried ? std::move(retried) : std::move(rows);
 }
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include "base/path.h"
 #include "export/create_table.h"
 #include "innodb/system_tablespace.h"
+#include "session/lost_tables.h"
 #include "session/table_check.h"
 #include "session/texts.h"
 #include "tabledef/definition_file.h"
@@ -22,9 +23,10 @@ constexpr uint64_t kMaxDefinitionFileSize = 64u << 20;
 
 std::string stemOf(const std::string& fileName) { return fileName.substr(0, fileName.rfind('.')); }
 
-// Whether the folder, or one of its sub-folders, holds a database's files.
+// Whether the folder, or one of its sub-folders, holds a database's files,
+// or it holds a system tablespace, whose dropped tables may be found.
 Result<bool> holdsDatabase(const std::string& folder) {
-  if (holdsObjectFiles(folder)) return true;
+  if (holdsObjectFiles(folder) || isRegularFile(joinPath(folder, "ibdata1"))) return true;
   auto entries = listFolder(folder);
   if (!entries) return entries.failure();
   for (const DirEntry& e : *entries) {
@@ -142,6 +144,25 @@ Status Recovery::useDefinitions(const std::string& path, bool first) {
   return Ok{};
 }
 
+Result<size_t> Recovery::findLostTables(const CarveProgress& progress) {
+  if (session_.lost) return session_.lost->indexes.size();
+  std::vector<std::string> files;
+  innodbSystem();
+  if (system_) files.push_back(system_->path());
+  for (const PassedOver& p : session_.passedOver) {
+    if (lowerExtension(p.path) == "ibd" && isRegularFile(p.path)) files.push_back(p.path);
+  }
+  auto found = findLostIndexes(files, session_.definitions.get(), catalogue_, session_.stopRequested, progress,
+                               system_ ? &system_->dictionary() : nullptr);
+  if (!found) return found.failure();
+  const size_t count = found->indexes.size();
+  if (found->stopped) return count;  // looked for again when asked again
+  auto lost = std::make_shared<const LostReport>(std::move(*found));
+  if (count > 0) AddLostDatabase(session_, dataFolderNode_, std::move(lost));
+  else session_.lost = std::move(lost);
+  return count;
+}
+
 Status Recovery::useSystemTablespace(const std::string& path) {
   auto opened = SystemTablespace::open(path, catalogue_);
   if (!opened) return opened.failure();
@@ -187,6 +208,7 @@ Result<std::unique_ptr<TableRows>> Recovery::openTable(const NodeTarget& table) 
 
 Result<std::unique_ptr<TableRows>> Recovery::openTable(const NodeTarget& table, TableDefinition definition) {
   const TableEntry& entry = session_.tables[table.index];
+  if (entry.lostIndex >= 0) return openLostTable(session_.lost->indexes[size_t(entry.lostIndex)], definition, catalogue_);
   return withSystemProblem(TableRows::open(session_.databaseFolders[size_t(entry.databaseIndex)], entry.name,
                                            std::move(definition), catalogue_, [this] { return innodbSystem(); }));
 }

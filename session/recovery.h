@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "render/time_zone.h"
 #include "session/save_job.h"
+#include "innodb/page_carver.h"
 #include "session/scan.h"
 #include "session/structure_view.h"
 #include "session/table_rows.h"
@@ -54,6 +55,13 @@ class Recovery {
   // Reads the user's CREATE TABLE statements for the scans after; what in
   // them could not be read becomes a warning. An empty path forgets them.
   Status useDefinitions(const std::string& path, bool first);
+  // Looks, once, for what no live table owns: the index pages of the system
+  // tablespace and of the tablespaces the scan passed over that belong to
+  // no live index. Adds the database lost+found with a table per index
+  // found; each is named by the user's CREATE TABLE that fits its records,
+  // else by the dictionary's records of its dropped table, else index_ID.
+  // `progress` hears of the bytes read. Returns how many were found.
+  Result<size_t> findLostTables(const CarveProgress& progress = {});
   // Asks a scan or a save to end at its next file or statement.
   void requestStop() { session_.stopRequested = true; }
   void clearStop() { session_.stopRequested = false; }

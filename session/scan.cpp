@@ -2,11 +2,13 @@
 
 #include "base/file.h"
 #include <algorithm>
+#include <set>
 
 #include "base/output_file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "innodb/sdi.h"
+#include "session/lost_tables.h"
 #include "session/texts.h"
 #include "tabledef/definition_file.h"
 #include "tabledef/frm_reader.h"
@@ -43,6 +45,7 @@ void ResetSession(RecoverySession& session) {
   session.triggers.clear();
   session.viewFiles.clear();
   session.passedOver.clear();
+  session.lost.reset();
   session.tree.clear();
 }
 
@@ -59,14 +62,19 @@ void ListDatabaseFolders(RecoverySession& session) {
 
 namespace {
 
-NodeId addTable(RecoverySession& session, NodeId tablesNode, int32_t databaseIndex, const std::string& fileName,
-                bool byScript = false) {
-  session.tables.push_back({databaseIndex, withoutExtension(fileName), byScript});
-  NodeId table = session.tree.insert(tablesNode, shownName(fileName), TreeImage::Folder);
+// The node of the table last added to the session, with its Keys child.
+NodeId addTableNode(RecoverySession& session, NodeId tablesNode, const std::string& name) {
+  NodeId table = session.tree.insert(tablesNode, name, TreeImage::Folder);
   session.tree.setItemData(table, int32_t(session.tables.size()));
   NodeId keys = session.tree.insert(table, "Keys", TreeImage::Keys);
   session.tree.setItemData(keys, ItemData::Keys);
   return table;
+}
+
+NodeId addTable(RecoverySession& session, NodeId tablesNode, int32_t databaseIndex, const std::string& fileName,
+                bool byScript = false) {
+  session.tables.push_back({databaseIndex, withoutExtension(fileName), byScript});
+  return addTableNode(session, tablesNode, shownName(fileName));
 }
 
 // The files that hold a table's rows or belong to its definition: each is
@@ -256,6 +264,36 @@ NodeId BuildObjectTree(RecoverySession& session, const std::string& dataPath, co
   session.tree.expand(root);
   session.tree.expand(dataFolder);
   return dataFolder;
+}
+
+NodeId AddLostDatabase(RecoverySession& session, NodeId dataFolderNode, std::shared_ptr<const LostReport> lost) {
+  const std::string folder = joinPath(session.dataPath, kLostDatabase);
+  auto known = std::find(session.databaseFolders.begin(), session.databaseFolders.end(), folder);
+  const auto databaseIndex = int32_t(known - session.databaseFolders.begin());
+  if (known == session.databaseFolders.end()) session.databaseFolders.push_back(folder);
+  NodeId database = session.tree.findChild(dataFolderNode, kLostDatabase);
+  if (database == kNoNode) {
+    database = session.tree.insert(dataFolderNode, kLostDatabase, TreeImage::Folder);
+    session.tree.setItemData(database, ItemData::Container);
+  }
+  NodeId tables = session.tree.findChild(database, kTablesGroup);
+  if (tables == kNoNode) {
+    tables = session.tree.insert(database, kTablesGroup, TreeImage::Folder);
+    session.tree.setItemData(tables, ItemData::Container);
+  }
+  // Two indexes may be known by one name (a table's stale copy, its
+  // secondary indexes): the later ones take their index id too.
+  std::set<std::string> names;
+  for (size_t i = 0; i < lost->indexes.size(); ++i) {
+    const LostIndex& index = lost->indexes[i];
+    std::string name = lostTableName(index);
+    if (!names.insert(asciiLower(name)).second) name += "_index_" + std::to_string(index.index.indexId);
+    names.insert(asciiLower(name));
+    session.tables.push_back({databaseIndex, name, false, int32_t(i)});
+    addTableNode(session, tables, name);
+  }
+  session.lost = std::move(lost);
+  return database;
 }
 
 NodeTarget resolveNode(const RecoverySession& session, NodeId node) {

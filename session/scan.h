@@ -20,6 +20,8 @@ struct TableEntry {
   std::string name;           // the .frm (or MySQL 8's .ibd) file name less its extension
   // Defined by a CREATE TABLE of the user's definitions script, its own definition being gone.
   bool byScript = false;
+  // A table of lost+found: the index lost->indexes[lostIndex], its name the one it is known by.
+  int32_t lostIndex = -1;
 };
 
 struct TriggerEntry {
@@ -33,6 +35,12 @@ struct PassedOver {
   std::string reason;
 };
 
+struct LostReport;
+
+// The database of the tables no live table owns, found in what the live
+// tables leave over.
+inline constexpr const char* kLostDatabase = "lost+found";
+
 struct RecoverySession {
   std::atomic<bool> stopRequested{false};
   // The user's CREATE TABLE statements, for tables whose own definitions
@@ -45,6 +53,8 @@ struct RecoverySession {
   std::vector<std::string> viewFiles;
   std::vector<TriggerEntry> triggers;
   std::vector<PassedOver> passedOver;
+  // The indexes of lost+found, once they were looked for.
+  std::shared_ptr<const LostReport> lost;
   ObjectTree tree;
 };
 
@@ -66,6 +76,11 @@ void ScanDatabaseFolder(RecoverySession& session, const std::string& folder, int
 // listed, with the number of them.
 using FolderProgress = std::function<void(size_t done, size_t total)>;
 NodeId BuildObjectTree(RecoverySession& session, const std::string& dataPath, const FolderProgress& progress = {});
+
+// Adds the database lost+found with a table for each index of `lost`, under
+// the data folder node; a folder of that name (a file system's own) becomes
+// it. Returns its node.
+NodeId AddLostDatabase(RecoverySession& session, NodeId dataFolderNode, std::shared_ptr<const LostReport> lost);
 
 // What a node stands for, by its item data and its parent's.
 struct NodeTarget {

@@ -184,7 +184,19 @@ void SessionController::runScan() {
       }
     }
   }
+  if (!recovery_.stopFlag()) lookForLostTables();
   finishScan(recovery_.stopFlag());
+}
+
+void SessionController::lookForLostTables() {
+  report(texts::kLookingForLostTables);
+  auto found = recovery_.findLostTables([this](uint64_t done, uint64_t total) {
+    ui_.setProgress(size_t(done >> 20), size_t(total >> 20));
+  });
+  if (!found) return report(found.reason());
+  if (*found == 0) return;
+  showTree();
+  report(std::to_string(*found) + texts::kLostTablesFound);
 }
 
 void SessionController::finishScan(bool stopped) {

@@ -92,6 +92,8 @@ class SessionController {
   // there is no file.
   bool loadSystemTablespace(const std::string& path);
   void finishScan(bool stopped);
+  // Adds lost+found to the tree when the scan's leftovers hold lost tables.
+  void lookForLostTables();
   void runSave(SaveRequest request);
 
   void showStructure(NodeId keysNode);

@@ -7,6 +7,7 @@
 #include "base/path.h"
 #include "innodb/sdi.h"
 #include "myisam/definition_state.h"
+#include "session/lost_tables.h"
 #include "session/partitioned_rows.h"
 #include "session/scan.h"
 #include "tabledef/definition_file.h"
@@ -264,6 +265,12 @@ const ScriptTable* scriptTableOf(const RecoverySession& session, size_t table) {
   return session.definitions->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(entry.name));
 }
 
+// The lost index that table `table` of the scan stands for, if it is one of lost+found.
+const LostIndex* lostIndexOf(const RecoverySession& session, size_t table) {
+  const int32_t lost = session.tables[table].lostIndex;
+  return lost >= 0 && session.lost ? &session.lost->indexes[size_t(lost)] : nullptr;
+}
+
 bool hasTemporalColumn(const TableDefinition& def) {
   return std::any_of(def.columns.begin(), def.columns.end(), [](const ColumnDefinition& c) {
     return c.fieldType == FieldType::Time || c.fieldType == FieldType::Time2 || c.fieldType == FieldType::DateTime ||
@@ -284,19 +291,25 @@ std::unique_ptr<TableRows> TableRows::of(std::unique_ptr<TableDefinition> defini
 
 Result<TableDefinition> TableRows::readDefinition(const RecoverySession& session, size_t table,
                                                   const CollationCatalogue& catalogue) {
+  if (const LostIndex* lost = lostIndexOf(session, table)) {
+    if (lost->table) return lost->table->definition;
+    return openLostTable(*lost, catalogue).failure();
+  }
   if (const ScriptTable* script = scriptTableOf(session, table)) return script->definition;
   const TableEntry& entry = session.tables[table];
   return readDefinition(session.databaseFolders[size_t(entry.databaseIndex)], entry.name, catalogue);
 }
 
 std::string TableRows::definedBy(const RecoverySession& session, size_t table) {
-  const ScriptTable* script = scriptTableOf(session, table);
+  const LostIndex* lost = lostIndexOf(session, table);
+  const ScriptTable* script = lost ? lost->table : scriptTableOf(session, table);
   return script ? "the CREATE TABLE of " + session.definitions->placeOf(*script) : std::string();
 }
 
 Result<std::unique_ptr<TableRows>> TableRows::open(const RecoverySession& session, size_t table,
                                                    const CollationCatalogue& catalogue,
                                                    const std::function<InnodbSystem()>& innodbSystem) {
+  if (const LostIndex* lost = lostIndexOf(session, table)) return openLostTable(*lost, catalogue);
   const TableEntry& entry = session.tables[table];
   const std::string& folder = session.databaseFolders[size_t(entry.databaseIndex)];
   const ScriptTable* script = scriptTableOf(session, table);

@@ -270,10 +270,6 @@ class DamagedDefinitionsFile(unittest.TestCase):
             self.assertIn("        actor\n", out)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 def ext4_image(folder, path, size="64M"):
     """An ext4 image of `folder`'s files, made without a mount (mkfs.ext4 -d
     stores files sparse: no block of zeros is written)."""
@@ -360,23 +356,67 @@ class LostTables(unittest.TestCase):
 class DroppedTable(unittest.TestCase):
     """A table of the system tablespace dropped after its pages were flushed:
     its index is found among the pages no table owns, and every row comes
-    back as the server answered before the drop."""
+    back as the server answered before the drop, through `lost` and through
+    the database lost+found of the data folder."""
 
-    def test_every_row_back_from_ibdata1(self):
+    @classmethod
+    def setUpClass(cls):
         with open(os.path.join(FIXTURES, "lost_tables", "script.sql"), encoding="utf-8") as f:
             statement = re.search(r"CREATE TABLE dropped \(.*?\) ENGINE=InnoDB DEFAULT CHARSET=latin1;", f.read(), re.S)
-        with tempfile.TemporaryDirectory() as work:
-            definitions = os.path.join(work, "dropped.sql")
-            with open(definitions, "w", encoding="utf-8") as f:
-                f.write("USE gone;\n" + statement.group(0) + "\n")
-            status, lines, err = lost_lines(data("lost_tables"), "--definitions", definitions)
-            self.assertEqual(status, 0, err)
-            found = [line for line in lines if ": table gone.dropped " in line]
-            self.assertEqual(len(found), 1, lines)
-            self.assertIn("ibdata1 space 0 ", found[0])
-            self.assertIn(" 4000 records", found[0])
-            status, out, err = recover("lost", data("lost_tables"), "--definitions", definitions,
-                                       "--read", found[0].rsplit(" --read ", 1)[1])
-            self.assertEqual(status, 0, err)
-            with open(os.path.join(FIXTURES, "lost_tables", "answers", "dropped.tsv"), encoding="utf-8") as f:
-                self.assertEqual(out, f.read())
+        cls.work = tempfile.mkdtemp()
+        cls.definitions = os.path.join(cls.work, "dropped.sql")
+        with open(cls.definitions, "w", encoding="utf-8") as f:
+            f.write("USE gone;\n" + statement.group(0) + "\n")
+        with open(os.path.join(FIXTURES, "lost_tables", "answers", "dropped.tsv"), encoding="utf-8") as f:
+            cls.answer = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def test_every_row_back_from_ibdata1(self):
+        status, lines, err = lost_lines(data("lost_tables"), "--definitions", self.definitions)
+        self.assertEqual(status, 0, err)
+        found = [line for line in lines if ": table gone.dropped " in line]
+        self.assertEqual(len(found), 1, lines)
+        self.assertIn("ibdata1 space 0 ", found[0])
+        self.assertIn(" 4000 records", found[0])
+        # The live table and the dictionary's own trees are no lost ones.
+        self.assertEqual(len(lines), 1, lines)
+        status, out, err = recover("lost", data("lost_tables"), "--definitions", self.definitions,
+                                   "--read", found[0].rsplit(" --read ", 1)[1])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, self.answer)
+
+    def test_lost_found_database_of_the_folder(self):
+        status, out, err = recover("list", data("lost_tables"))
+        unnamed = re.search(r"    lost\+found\n      Tables\n        (index_\d+)\n", out)
+        self.assertTrue(unnamed, out)
+        status, out, err = recover("rows", data("lost_tables"), "lost+found", unnamed.group(1))
+        self.assertNotEqual(status, 0)
+        self.assertIn("give --definitions FILE.sql", err)
+
+        status, out, err = recover("list", data("lost_tables"), "--definitions", self.definitions)
+        self.assertIn("    lost+found\n      Tables\n        dropped\n", out)
+        status, out, err = rows(data("lost_tables"), "lost+found", "dropped", "--definitions", self.definitions)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, self.answer)
+        self.assertIn("lost+found.dropped is read by the CREATE TABLE of " + self.definitions + " line 2", err)
+        status, out, err = recover("check", data("lost_tables"), "lost+found", "--definitions", self.definitions)
+        self.assertEqual(status, 0, err)
+        self.assertIn("table lost+found.dropped: sound, 4000 rows", out)
+
+    def test_save_of_lost_found(self):
+        scripts = os.path.join(self.work, "scripts")
+        os.mkdir(scripts)
+        status, out, err = recover("save", data("lost_tables"), "lost+found", "--definitions", self.definitions,
+                                   "--script", scripts)
+        self.assertEqual(status, 0, err)
+        self.assertIn("table lost+found.dropped: saved, 4000 rows", out)
+        with open(os.path.join(scripts, "lost+found.sql"), encoding="utf-8") as f:
+            script = f.read()
+        self.assertIn("CREATE DATABASE IF NOT EXISTS `lost+found`;\nUSE `lost+found`;\nCREATE TABLE `dropped` (", script)
+
+
+if __name__ == "__main__":
+    unittest.main()
