@@ -67,8 +67,10 @@ Usage:
       one line per row. Rows come in pages of 1000, in the order of the data
       file (MyISAM) or of the primary key (InnoDB): --page N gives the N-th
       page (the first by default), --all every row. --deleted gives instead
-      the rows of an InnoDB table that were deleted but are still on its
-      pages (not yet purged). An InnoDB table is read with the dictionary of
+      the rows that were deleted but are still on the table's pages: an
+      InnoDB table's not yet purged, a fixed-length MyISAM table's (the
+      values whose bytes or NULL flag the link of deleted rows overwrote are
+      shown as NULL, and said to be). An InnoDB table is read with the dictionary of
       the system tablespace ibdata1, looked for beside the databases or, when
       FOLDER is one database folder, in the folder above it; --ibdata names
       it. Without it, a table with its own .ibd file is read by its

@@ -163,8 +163,9 @@ Result<MyisamState> stateFromDefinition(const TableDefinition& table) {
   if (state.recordFormat == MyisamRowFormat::Dynamic) state.options |= MyisamOption::PackRecord;
   addLengths(state);
   // A deleted fixed-length row keeps a mark byte and the pointer to the next.
+  state.rowPointerBytes = uint8_t(rowPointerBytes(table.options.maxRows));
   if (state.recordFormat == MyisamRowFormat::Fixed) {
-    state.packedRecordLength = std::max(state.packedRecordLength, 1 + rowPointerBytes(table.options.maxRows));
+    state.packedRecordLength = std::max(state.packedRecordLength, 1 + uint32_t(state.rowPointerBytes));
   }
   if (state.recordLength == 0 || state.recordLength > table.recordLength) {
     return damaged("the definition's columns do not fit its rows of " + std::to_string(table.recordLength) + " bytes");

@@ -41,6 +41,7 @@ Result<MyisamState> parseMyiState(ByteView file) {
   state.minPackLength = be32(file, base + 52);
   state.maxPackLength = be32(file, base + 56);
   const uint32_t fields = be32(file, base + 64);
+  state.rowPointerBytes = file[base + 72];
   const size_t keys = file[base + 74];
   state.packBits = be16(file, base + 76);
 

@@ -56,6 +56,7 @@ struct MyisamState {
   uint32_t minPackLength = 0;
   uint32_t maxPackLength = 0;
   uint16_t packBits = 0;  // bytes of per-column flag bits at the start of a packed row
+  uint8_t rowPointerBytes = 6;  // a pointer to a row: what a deleted fixed-length row's link takes
   std::vector<MyisamColumnDef> columnDefs;
 };
 

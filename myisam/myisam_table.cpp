@@ -182,13 +182,7 @@ uint64_t MyisamTable::walkLimit() const {
 
 
 WalkEnd MyisamTable::read(PageStart start, size_t maxRows, const RowSink& sink, const ReadOptions& options) {
-  if (options.deletedOnly) {
-    WalkEnd end;
-    end.next = start;
-    end.atEnd = true;
-    end.stop = unsupported("deleted rows are shown for InnoDB tables only");
-    return end;
-  }
+  if (options.deletedOnly) return walkDeleted(start, maxRows, sink);
   const uint64_t from = uint64_t(start.position);
   WalkEnd end = packed_                                            ? walkPacked(from, maxRows, sink)
                 : state_.recordFormat == MyisamRowFormat::Dynamic ? walkDynamic(from, maxRows, sink)
@@ -241,6 +235,53 @@ const RowValues& MyisamTable::valuesOf(ByteView image, const std::vector<std::pa
     }
   }
   return values_;
+}
+
+// A fixed-length row deleted keeps all its bytes but the first ones: a zero
+// byte over the NULL flags and the link to the next deleted row after it.
+WalkEnd MyisamTable::walkDeleted(PageStart start, size_t maxRows, const RowSink& sink) {
+  WalkEnd end;
+  end.next = start;
+  end.atEnd = true;
+  if (packed_ || state_.recordFormat != MyisamRowFormat::Fixed || (table_.createOptions & MyisamOption::PackRecord)) {
+    // A dynamic row's block header and first bytes, which say which of its
+    // values are empty, are what deleting it overwrites: no row can be read back whole.
+    end.stop = unsupported("deleted rows are read from fixed-length MyISAM rows only; deleting a row of another "
+                           "format overwrites the start of its bytes, which say how the rest is laid out");
+    return end;
+  }
+  const uint64_t step = state_.packedRecordLength ? state_.packedRecordLength : table_.recordLength;
+  const uint32_t overwritten = 1 + state_.rowPointerBytes;
+  std::vector<size_t> lost;
+  std::string lostNames;
+  for (size_t i = 0; i < plan_.size(); ++i) {
+    const RecordColumn& c = plan_[i];
+    const bool flagLost = c.nullMask && c.nullByte < overwritten;
+    const bool bytesLost = c.take != RecordColumn::Take::Skip && c.offset < overwritten;
+    const bool bitsLost = c.oddBits && c.bitsByte < overwritten;
+    if (!(flagLost || bytesLost || bitsLost)) continue;
+    lost.push_back(i);
+    lostNames += (lostNames.empty() ? "" : ", ") + table_.columns[i].name;
+  }
+  const uint64_t size = walkLimit();
+  static const std::vector<std::pair<uint32_t, ByteView>> kNoBlobs;
+  uint64_t p = uint64_t(start.position);
+  for (; p + step <= size && end.rows < maxRows; p += step) {
+    const ByteView row = window_.view(p, size_t(step));
+    if (row[0] != 0) continue;
+    valuesOf(row.sub(0, state_.recordLength), kNoBlobs);
+    for (size_t i : lost) values_[i] = FieldValue{};
+    if (!lost.empty()) {
+      end.passedOver.note("whose first " + std::to_string(overwritten) +
+                              " bytes the link of deleted rows overwrote: " + lostNames + " shown as NULL",
+                          byteOf(p, data_), "row");
+    }
+    sink(values_);
+    ++end.rows;
+  }
+  end.next = {0, int64_t(p)};
+  end.atEnd = p + step > size;
+  return end;
 }
 
 WalkEnd MyisamTable::walkFixed(uint64_t start, size_t maxRows, const RowSink& sink) {

@@ -48,6 +48,7 @@ class MyisamTable : public RowSource {
   MyisamTable(const TableDefinition& table, MyisamState state, ReadOnlyFile data, std::string layoutNote,
               std::optional<PackedLayout> packed);
   WalkEnd walkFixed(uint64_t start, size_t maxRows, const RowSink& sink);
+  WalkEnd walkDeleted(PageStart start, size_t maxRows, const RowSink& sink);
   WalkEnd walkPacked(uint64_t start, size_t maxRows, const RowSink& sink);
   WalkEnd walkDynamic(uint64_t start, size_t maxRows, const RowSink& sink);
   Found blockAt(uint64_t position, uint64_t size, uint64_t longestRow);

@@ -189,7 +189,6 @@ void SessionController::runScan() {
 }
 
 void SessionController::lookForLostTables() {
-  report(texts::kLookingForLostTables);
   auto found = recovery_.findLostTables([this](uint64_t done, uint64_t total) {
     ui_.setProgress(size_t(done >> 20), size_t(total >> 20));
   });

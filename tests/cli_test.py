@@ -384,6 +384,35 @@ class PackedMyisam(unittest.TestCase):
                 self.assertIn(reason, err)
 
 
+class MyisamDeletedRows(unittest.TestCase):
+    """`rows --deleted` of a fixed-length MyISAM table: every deleted row,
+    its values as the server held them but those whose bytes or NULL flag
+    the link of deleted rows overwrote, which are NULL and said to be."""
+
+    def test_fixed_rows_back_with_what_was_overwritten_said(self):
+        expected = answer("myisam_deleted", "fixed_deleted").decode().splitlines()
+        lost = [expected[0].split("\t").index(c) for c in ("id", "a", "note")]
+        for i in range(1, len(expected)):
+            values = expected[i].split("\t")
+            for c in lost:
+                values[c] = "NULL"
+            expected[i] = "\t".join(values)
+        status, out, err = recover("rows", data("myisam_deleted"), "gone", "fixed", "--all", "--deleted")
+        self.assertEqual(out.splitlines()[0], expected[0])
+        self.assertEqual(sorted(out.splitlines()[1:]), sorted(expected[1:]))
+        self.assertEqual(status, 1, err)  # values were lost
+        self.assertIn(str(len(expected) - 1) + " rows whose first 7 bytes the link of deleted rows overwrote: "
+                      "id, a, note shown as NULL", err)
+        status, out, err = recover("rows", data("myisam_deleted"), "gone", "fixed", "--all")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, answer("myisam_deleted", "fixed_live").decode())
+
+    def test_dynamic_rows_refused_with_why(self):
+        status, out, err = recover("rows", data("myisam_deleted"), "gone", "dynamic", "--all", "--deleted")
+        self.assertNotEqual(status, 0)
+        self.assertIn("deleted rows are read from fixed-length MyISAM rows only", err)
+
+
 class InnodbRows(unittest.TestCase):
     """`rows --all --full` gives what the server's SELECT gave, line for line;
     `--deleted` the rows that were deleted and not purged."""
