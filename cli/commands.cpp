@@ -116,7 +116,7 @@ Usage:
   tavrin-recover save FOLDER [DATABASE [OBJECT...]]
                  (--script DIR [--force] | --server HOST [--port N]
                  [--socket PATH] --user USER [--password-file FILE])
-                 [--replace] [--ibdata FILE]
+                 [--replace] [--deleted-into SUFFIX] [--ibdata FILE]
       Saves tables with their rows, views and triggers: every database of
       FOLDER but the system schemas (mysql, performance_schema, sys, saved
       only when named), one DATABASE whole, or its tables and views named
@@ -132,6 +132,10 @@ Usage:
       terminal. An object that exists on the server is left as it is and
       reported, unless --replace is given: then it is dropped and made
       again (in a script, each object is preceded by its DROP).
+      --deleted-into SUFFIX saves also each table's rows that were deleted
+      but are still in its files (as rows --deleted reads them) into a table
+      of its name plus SUFFIX (orders_deleted for _deleted), made without
+      keys, since a value of a key may have been deleted more than once.
       One line per object says what became of it: saved (with its rows),
       skipped, failed, or not saved, and why. Ctrl-C stops between
       statements; a script cut short is not written. The exit status is 0
@@ -438,9 +442,11 @@ std::map<std::string, Command> commandTable(const std::string& exeFolder, std::o
                  {"--ibdata", kDefinitions}, [&](auto& a) { return checkCommand(a, exeFolder, out, err); },
                  checkDefinitionsOptions, 2}},
       {"save", {1, "save FOLDER [DATABASE [OBJECT...]] (--script DIR [--force] | --server HOST [--port N] "
-                   "[--socket PATH] --user USER [--password-file FILE]) [--replace] [--ibdata FILE]" + kDefinitionsUsage,
+                   "[--socket PATH] --user USER [--password-file FILE]) [--replace] [--deleted-into SUFFIX] [--ibdata FILE]" +
+                   kDefinitionsUsage,
                 {"--force", "--replace", kDefinitionsFirst},
-                {"--script", "--server", "--port", "--socket", "--user", "--password-file", "--ibdata", kDefinitions},
+                {"--script", "--server", "--port", "--socket", "--user", "--password-file", "--ibdata", kDefinitions,
+                 "--deleted-into"},
                 [&](auto& a) { return saveCommand(a, exeFolder, out, err); }, checkSaveOptions, SIZE_MAX - 1}},
   };
 }

@@ -127,6 +127,7 @@ Result<SaveRequest> saveRequest(const Invocation& a, const Recovery& recovery) {
   SaveRequest request;
   if (Status selected = selectObjects(recovery, a.arguments, request); !selected) return selected.failure();
   request.replace = a.has("--replace");
+  if (a.has("--deleted-into")) request.deletedSuffix = a.option("--deleted-into");
   if (a.has("--script")) {
     if (Status checked = checkScriptFolder(a, recovery.session(), request); !checked) return checked.failure();
     request.scriptFolder = a.options.at("--script");
@@ -155,6 +156,9 @@ Status checkSaveOptions(const Invocation& a) {
     return damaged("--user, --port and --password-file go with --server");
   }
   if (server && a.has("--force")) return damaged("--force goes with --script");
+  if (a.has("--deleted-into") && a.option("--deleted-into").empty()) {
+    return damaged("--deleted-into needs a SUFFIX, which the deleted rows' tables are named by");
+  }
   if (a.has("--port")) {
     const std::string& port = a.option("--port");
     const bool digits = !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), ::isdigit);

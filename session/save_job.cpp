@@ -139,6 +139,20 @@ SavedObject withoutRows(SavedObject saved, const TableDefinition& definition, co
   return saved;
 }
 
+// The table that deleted rows are saved into: no key, for a key's value
+// may have been deleted (and given again) more than once, and so no
+// AUTO_INCREMENT, which needs one; every column may be NULL, which a
+// deleted row's value whose bytes were overwritten is.
+TableDefinition forDeletedRows(TableDefinition definition) {
+  definition.keys.clear();
+  for (ColumnDefinition& c : definition.columns) {
+    if (c.isAutoIncrement()) c.uniregCheck = 0;
+    if (!c.nullable) c.noDefault = true;  // its default, if any, is read by its NOT NULL layout
+    c.nullable = true;
+  }
+  return definition;
+}
+
 void markAll(std::vector<SavedObject>& saved, SaveOutcome from, SaveOutcome to, const std::string& detail) {
   for (SavedObject& s : saved) {
     if (s.outcome != from && !(from == SaveOutcome::Saved && s.outcome == SaveOutcome::SavedWithLosses)) continue;
@@ -275,7 +289,9 @@ void SaveJob::saveScript(const Database& database, const SaveRequest& request, s
   }
   saved.push_back(databaseMade(database, leftOut));
   addPassedOver(database, saved);
-  for (size_t t : database.tables) saved.push_back(saveTable(**script, nullptr, database, t, request.replace));
+  for (size_t t : database.tables) {
+    for (SavedObject& o : saveTable(**script, nullptr, database, t, request)) saved.push_back(std::move(o));
+  }
   std::vector<std::string> unmade = tablesNotMade(database, saved);
   saveViews(**script, nullptr, database, request.replace, unmade, saved);
   saveTriggers(**script, nullptr, database, request.replace, unmade, saved);
@@ -309,11 +325,11 @@ void SaveJob::saveOnServer(const Database& database, const SaveRequest& request,
 // to the others.
 void SaveJob::saveTables(ServerConnection& first, const Database& database, const SaveRequest& request,
                          std::vector<SavedObject>& saved) {
-  std::vector<SavedObject> results(database.tables.size());
+  std::vector<std::vector<SavedObject>> results(database.tables.size());
   std::atomic<size_t> next{0};
   auto work = [&](ServerConnection& server) {
     for (size_t i; (i = next.fetch_add(1)) < database.tables.size();) {
-      results[i] = saveTable(server, &server, database, database.tables[i], request.replace);
+      results[i] = saveTable(server, &server, database, database.tables[i], request);
     }
   };
   unsigned workers = request.workers ? request.workers : std::max(1u, std::thread::hardware_concurrency());
@@ -327,17 +343,18 @@ void SaveJob::saveTables(ServerConnection& first, const Database& database, cons
   }
   work(first);
   for (std::thread& t : threads) t.join();
-  saved.insert(saved.end(), results.begin(), results.end());
+  for (std::vector<SavedObject>& table : results) saved.insert(saved.end(), table.begin(), table.end());
 }
 
-SavedObject SaveJob::saveTable(StatementTarget& target, ServerConnection* server, const Database& database,
-                               size_t table, bool replace) {
+std::vector<SavedObject> SaveJob::saveTable(StatementTarget& target, ServerConnection* server,
+                                            const Database& database, size_t table, const SaveRequest& request) {
   const std::string& fileName = session_.tables[table].name;
+  const bool replace = request.replace;
   SavedObject saved{database.name, objectNameFromFileName(fileName), "table", SaveOutcome::Failed, 0, ""};
   if (stopped()) {
     saved.outcome = SaveOutcome::NotSaved;
     saved.detail = texts::kSaveStopped;
-    return saved;
+    return {saved};
   }
   auto rows = TableRows::open(session_, table, catalogue_, [this] { return innodbSystem_; });
   std::optional<TableDefinition> definitionOnly;
@@ -346,13 +363,13 @@ SavedObject SaveJob::saveTable(StatementTarget& target, ServerConnection* server
     auto definition = TableRows::readDefinition(session_, table, catalogue_);
     if (rows.kind() != ErrorKind::Unsupported || !definition) {
       saved.detail = rows.reason();
-      return saved;
+      return {saved};
     }
     definitionOnly = std::move(*definition);
   }
   if (std::optional<Status> cleared = clearWay(target, server, database.name, saved.name, replace, saved)) {
     if (!*cleared) saved.detail = cleared->reason();
-    return saved;
+    return {saved};
   }
   const TableDefinition& definition = rows ? (*rows)->definition() : *definitionOnly;
   std::optional<uint64_t> counter = rows ? (*rows)->rows().nextAutoIncrement() : std::nullopt;
@@ -364,23 +381,63 @@ SavedObject SaveJob::saveTable(StatementTarget& target, ServerConnection* server
                         : createTableStatement(saved.name, definition, catalogue_, std::nullopt, TimeZone::utc());
   if (!statement) {
     saved.detail = statement.reason();
-    return saved;
+    return {saved};
   }
   Status made = target.execute(*statement);
   if (!made) {
     saved.detail = made.reason();
-    return saved;
+    return {saved};
   }
-  if (!rows) return withoutRows(std::move(saved), definition, rows.reason());
+  if (!rows) return {withoutRows(std::move(saved), definition, rows.reason())};
   TableWork work;
   Status sent = sendRows(target, database, saved.name, **rows, work);
   saved.rows = work.sent;
   if (!sent) {
     saved.detail = texts::kAfterRows + std::to_string(work.sent) + texts::kRowsColon + sent.reason();
     if (stopped()) saved.outcome = SaveOutcome::NotSaved;
-    return saved;
+    return {saved};
   }
   saved.detail = joined({counterFits ? "" : counterFits.reason(), work.losses});
+  saved.outcome = saved.detail.empty() ? SaveOutcome::Saved : SaveOutcome::SavedWithLosses;
+  if (request.deletedSuffix.empty()) return {saved};
+  return {saved, saveDeletedRows(target, server, database, saved.name, **rows, request)};
+}
+
+SavedObject SaveJob::saveDeletedRows(StatementTarget& target, ServerConnection* server, const Database& database,
+                                     const std::string& tableName, TableRows& table, const SaveRequest& request) {
+  SavedObject saved{database.name, tableName + request.deletedSuffix, "table", SaveOutcome::Failed, 0, ""};
+  if (stopped()) {
+    saved.outcome = SaveOutcome::NotSaved;
+    saved.detail = texts::kSaveStopped;
+    return saved;
+  }
+  // A table whose engine keeps no deleted row to read is not made.
+  const WalkEnd probe = table.read(table.firstPage(), 0, [](const RowValues&) {}, ReadOptions{false, true});
+  if (probe.stop && probe.stop->kind == ErrorKind::Unsupported) {
+    saved.outcome = SaveOutcome::Skipped;
+    saved.detail = probe.stop->reason;
+    return saved;
+  }
+  if (std::optional<Status> cleared = clearWay(target, server, database.name, saved.name, request.replace, saved)) {
+    if (!*cleared) saved.detail = cleared->reason();
+    return saved;
+  }
+  auto statement = createTableStatement(saved.name, forDeletedRows(table.definition()), catalogue_, std::nullopt,
+                                        TimeZone::utc());
+  Status made = statement ? target.execute(*statement) : Status(statement.failure());
+  if (!made) {
+    saved.detail = made.reason();
+    return saved;
+  }
+  TableWork work;
+  Status sent = sendRows(target, database, saved.name, table, work, true);
+  saved.rows = work.sent;
+  if (!sent) {
+    saved.detail = texts::kAfterRows + std::to_string(work.sent) + texts::kRowsColon + sent.reason();
+    if (stopped()) saved.outcome = SaveOutcome::NotSaved;
+    return saved;
+  }
+  saved.detail = work.losses;
   saved.outcome = saved.detail.empty() ? SaveOutcome::Saved : SaveOutcome::SavedWithLosses;
   return saved;
 }
@@ -389,7 +446,7 @@ SavedObject SaveJob::saveTable(StatementTarget& target, ServerConnection* server
 // rows are read and sent. MyISAM tables build their keys once, after the
 // rows.
 Status SaveJob::sendRows(StatementTarget& target, const Database& database, const std::string& name,
-                         TableRows& table, TableWork& work) {
+                         TableRows& table, TableWork& work, bool deleted) {
   const TableDefinition& definition = table.definition();
   const bool keysAfter = definition.engineCode == kEngineMyisam;
   const std::string quoted = quoteIdentifier(name);
@@ -400,7 +457,7 @@ Status SaveJob::sendRows(StatementTarget& target, const Database& database, cons
                                 std::max(1u, std::thread::hardware_concurrency()));
   const PipelineEnd end = pipeline.run(
       [&](const RowSink& sink, const std::function<bool()>& stop) {
-        return readAllRows(table.rows(), sink, ReadOptions{true, false}, stop);
+        return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
       },
       [&](std::string_view statement, uint64_t rows) {
         Status sent = target.execute(statement, StatementKind::Rows);

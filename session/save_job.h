@@ -40,6 +40,10 @@ struct SaveRequest {
   // script, each object is preceded by its DROP ... IF EXISTS.
   bool replace = false;
   unsigned workers = 0;  // Server: tables saved at once; 0 is one per core
+  // Where not empty, each table's rows deleted but still in its files go to
+  // a table of its name plus this suffix, made without keys: a key may have
+  // been deleted, and given again, more than once.
+  std::string deletedSuffix;
 };
 
 enum class SaveOutcome { Saved, SavedWithLosses, Skipped, Failed, NotSaved };
@@ -103,10 +107,13 @@ class SaveJob {
   void saveOnServer(const Database& database, const SaveRequest& request, std::vector<SavedObject>& saved);
   void saveTables(ServerConnection& first, const Database& database, const SaveRequest& request,
                   std::vector<SavedObject>& saved);
-  SavedObject saveTable(StatementTarget& target, ServerConnection* server, const Database& database, size_t table,
-                        bool replace);
+  // The table, and its deleted rows' table where the request asks for one.
+  std::vector<SavedObject> saveTable(StatementTarget& target, ServerConnection* server, const Database& database,
+                                     size_t table, const SaveRequest& request);
+  SavedObject saveDeletedRows(StatementTarget& target, ServerConnection* server, const Database& database,
+                              const std::string& tableName, TableRows& table, const SaveRequest& request);
   Status sendRows(StatementTarget& target, const Database& database, const std::string& name, TableRows& table,
-                  TableWork& work);
+                  TableWork& work, bool deleted = false);
   void addPassedOver(const Database& database, std::vector<SavedObject>& saved) const;
   std::vector<std::string> tablesNotMade(const Database& database, const std::vector<SavedObject>& saved) const;
   // Views that read a table or view in `unmade` are not made, and join it.

@@ -165,6 +165,40 @@ class SaveRoundTrip(unittest.TestCase):
                 self.drop(databases)
 
 
+class DeletedRowsSaved(unittest.TestCase):
+    """save --deleted-into: each table's deleted rows go to a table of their
+    own beside it, made without keys, and equal what the server held before
+    the delete (the values a MyISAM row's deleted-row link overwrote NULL)."""
+
+    @staticmethod
+    def answer_rows(script, name, lost=()):
+        with open(os.path.join(FIXTURES, script, "answers", name + ".tsv"), "rb") as f:
+            lines = f.read().split(b"\n")
+        columns = lines[0].split(b"\t")
+        rows = []
+        for line in filter(None, lines[1:]):
+            values = line.split(b"\t")
+            for c in lost:
+                values[columns.index(c)] = b"NULL"
+            rows.append(b"\t".join(values))
+        return sorted([b""] + rows)
+
+    def test_deleted_rows_into_their_own_tables(self):
+        with fixture.fresh_server() as server:
+            for script in ("innodb_deleted", "myisam_deleted"):
+                status, out, err = recover("save", data(script), "gone", "--deleted-into", "_deleted", "--server",
+                                           "localhost", "--socket", server.socket, "--user", "root")
+                self.assertIn("table gone.kept_deleted: saved, 444 rows" if script == "innodb_deleted" else
+                              "table gone.fixed_deleted: saved, 83 rows; 83 rows whose first 7 bytes", out)
+            self.assertIn("table gone.dynamic_deleted: skipped: deleted rows are read from fixed-length", out)
+            self.assertEqual(rows_of(server, "gone", "kept_deleted"), self.answer_rows("innodb_deleted", "kept_deleted"))
+            self.assertEqual(rows_of(server, "gone", "kept"), self.answer_rows("innodb_deleted", "kept_live"))
+            self.assertEqual(rows_of(server, "gone", "fixed_deleted"),
+                             self.answer_rows("myisam_deleted", "fixed_deleted", (b"id", b"a", b"note")))
+            create = server.client("SHOW CREATE TABLE gone.kept_deleted;").stdout.decode()
+            self.assertNotIn("KEY", create)
+
+
 class SakilaOfMysql55(unittest.TestCase):
     """The Sakila files of MySQL 5.5, saved into a server, give the rows of
     the dump of the same sample data loaded there. The server that wrote the
