@@ -12,10 +12,12 @@ namespace tavrin {
 struct GridPage {
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> rows;  // each as many cells as titles
+  bool deleted = false;  // the rows were deleted, and are still in the table's files
 
   void clear() {
     titles.clear();
     rows.clear();
+    deleted = false;
   }
 };
 
@@ -28,6 +30,7 @@ struct RecordViewState {
   bool pagingShown = false;
   bool previousEnabled = false;
   bool nextEnabled = false;
+  bool deletedShown = false;  // the toggle beside the paging buttons: deleted rows instead of live ones
 };
 
 }  // namespace tavrin

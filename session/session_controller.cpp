@@ -303,18 +303,19 @@ void SessionController::loadTable(const NodeTarget& table, const std::string& la
   }
   rangeFrom_ = 0;
   rangeTo_ = int64_t(count);
-  ui_.setCaption(caption(label, long(count)));
+  ui_.setCaption(caption(deletedShown_ ? label + texts::kDeletedRowsOf : label, long(count)));
 }
 
 size_t SessionController::readPage(PageStart start, bool pushNext) {
   pageFull_ = false;
   changePage().rows.clear();
   if (!table_) return 0;
-  GridRows read = readGridRows(*table_, catalogue_, start, exportForm_, timeZone_,
+  GridRows read = readGridRows(*table_, catalogue_, start, ReadOptions{exportForm_, deletedShown_}, timeZone_,
                                [&](const RowValues& values, const std::vector<size_t>& shown, std::vector<std::string>& cells) {
                                  if (exportForm_) extractKeptApart(values, shown, cells);
                                });
   changePage().rows = std::move(read.rows);
+  changePage().deleted = deletedShown_;
   const WalkEnd& end = read.end;
   const size_t row = view_.page.rows.size();
   for (const std::string& line : end.passedOver.lines()) report(line);
@@ -353,6 +354,17 @@ void SessionController::publishRecords() {
 
 // ---- Pages ----
 
+int SessionController::onShowDeleted(bool shown) {
+  if (refusedWhileBusy()) return 0;
+  deletedShown_ = shown;
+  view_.deletedShown = shown;
+  if (lastClickedItem_ == kNoNode) {
+    publishRecords();
+    return 1;
+  }
+  return onNodeClicked(lastClickedItem_);
+}
+
 int SessionController::onNextPage() {
   if (refusedWhileBusy()) return 0;
   busy_.store(1, std::memory_order_release);
@@ -378,7 +390,7 @@ int SessionController::onNextPage() {
     }
     rangeFrom_ = rangeTo_;
     rangeTo_ += int64_t(rows);
-    ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_));
+    ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
   }
   publishRecords();
   ui_.showProgress(false);
@@ -411,7 +423,7 @@ int SessionController::onPreviousPage() {
     publishRecords();
     rangeFrom_ -= int64_t(kRowsPerPage);
     rangeTo_ = rangeFrom_ + int64_t(rows);
-    ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_));
+    ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
   }
   publishRecords();
   ui_.showProgress(false);

@@ -50,6 +50,9 @@ class SessionController {
   int onStop();
   int onNodeClicked(NodeId item);
   int onNextPage();
+  // The deleted rows still in the files of the table clicked last instead
+  // of its live ones, or the live ones again.
+  int onShowDeleted(bool shown);
   int onPreviousPage();
   int onExportCsv();
   // Saves the objects of the checked tree nodes (tables, views and trigger
@@ -146,6 +149,7 @@ class SessionController {
   int64_t rangeTo_ = 0;
   NodeId lastClickedItem_ = kNoNode;
   bool exportForm_ = false;  // while a save mode of the save options is set
+  bool deletedShown_ = false;
   TimeZone timeZone_;
   uint64_t extracted_ = 0;  // values kept apart written to files so far
   std::function<std::time_t()> clock_ = [] { return std::time(nullptr); };

@@ -94,14 +94,14 @@ Result<WalkEnd> readPageNumber(RowSource& rows, uint64_t wanted, const RowSink& 
   return pastTheLastPage(wanted, walk.pages());
 }
 
-GridRows readGridRows(TableRows& table, const CollationCatalogue& catalogue, PageStart start, bool exportForm,
+GridRows readGridRows(TableRows& table, const CollationCatalogue& catalogue, PageStart start, const ReadOptions& read,
                       const TimeZone& zone, const CellsHook& each) {
   GridRows page;
-  ValueRenderer renderer(table.definition(), catalogue, gridForm(table, exportForm, zone));
+  ValueRenderer renderer(table.definition(), catalogue, gridForm(table, read.fullValues, zone));
   page.end = table.read(start, kRowsPerPage, [&](const RowValues& values) {
     renderer.render(values, page.rows.emplace_back());
     if (each) each(values, renderer.columns(), page.rows.back());
-  }, ReadOptions{exportForm, false});
+  }, read);
   page.end.passedOver.merge(renderer.implausibleValues());
   return page;
 }

@@ -41,15 +41,17 @@ Result<WalkEnd> writeRows(TableRows& table, const std::string& tableName, const 
 Result<WalkEnd> readPageNumber(RowSource& rows, uint64_t wanted, const RowSink& sink, const ReadOptions& read);
 
 // One page of rows as the grid shows them, from `start`: in the display
-// form, or with every value whole in the export form; `each` may change a
-// row's cells once they are made (the values kept apart written to files).
+// form, or with every value whole in the export form (read.fullValues); the
+// deleted rows instead of the live ones with read.deletedOnly; `each` may
+// change a row's cells once they are made (the values kept apart written to
+// files).
 struct GridRows {
   std::vector<std::vector<std::string>> rows;
   WalkEnd end;  // with the dates and times no server stores
 };
 using CellsHook = std::function<void(const RowValues& values, const std::vector<size_t>& shown,
                                      std::vector<std::string>& cells)>;
-GridRows readGridRows(TableRows& table, const CollationCatalogue& catalogue, PageStart start, bool exportForm,
+GridRows readGridRows(TableRows& table, const CollationCatalogue& catalogue, PageStart start, const ReadOptions& read,
                       const TimeZone& zone, const CellsHook& each = {});
 
 // The titles of the grid's columns for a table.

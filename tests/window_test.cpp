@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -110,6 +112,8 @@ class WindowTest : public QObject {
   void recordViewLayoutFollowsItsSize();
   void commandsRefusedWhileAScanRuns();
   void pagingByClicks();
+  void deletedRowsOnRequest();
+  void lostTablesInTheTree();
   void scanSettingsDialogChecks();
   void definitionsFileOfTheOpenDialog();
   void csvExportOfTheGrid();
@@ -191,6 +195,61 @@ void WindowTest::pagingByClicks() {
   QTest::mouseClick(window.recordView()->previous(), Qt::LeftButton);
   QVERIFY(waitIdle(window));
   QCOMPARE(firstCell(window), first);
+}
+
+// The toggle beside the paging buttons shows the deleted rows of the table
+// clicked last, marked apart from live ones, and the live ones again.
+void WindowTest::deletedRowsOnRequest() {
+  MainWindow window(test::shippedCatalogue());
+  window.answerMessagesWith([](const std::string&) { return MessageAnswer::No; });
+  window.resize(1000, 700);
+  window.show();
+  openFolder(window, test::fixtureData("myisam_deleted") + "/gone");
+  clickNode(window, tableNode(window.treeModel()->tree(), "fixed"));
+  QVERIFY(waitIdle(window));
+  QAbstractItemModel* grid = window.recordView()->grid()->model();
+  QCOMPARE(grid->rowCount(), 417);
+  QVERIFY(window.recordView()->deleted()->isVisible());
+  QVERIFY(!grid->data(grid->index(0, 0), Qt::ForegroundRole).isValid());
+
+  QTest::mouseClick(window.recordView()->deleted(), Qt::LeftButton);
+  QVERIFY(waitIdle(window));
+  QCOMPARE(grid->rowCount(), 83);
+  QCOMPARE(grid->data(grid->index(0, 0)).toString(), QString("NULL"));  // its bytes were overwritten
+  QCOMPARE(grid->data(grid->index(0, 2)).toString(), QString("code 9"));
+  QCOMPARE(grid->data(grid->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkRed));
+  QCOMPARE(grid->headerData(0, Qt::Vertical).toString(), QString("\u00D7" "1"));
+  QVERIFY(window.captionBar()->text().contains("deleted rows"));
+
+  QTest::mouseClick(window.recordView()->deleted(), Qt::LeftButton);
+  QVERIFY(waitIdle(window));
+  QCOMPARE(grid->rowCount(), 417);
+  QCOMPARE(grid->data(grid->index(0, 2)).toString(), QString("code 1"));
+}
+
+// A table dropped from the system tablespace shows under lost+found, named
+// by its index; clicking it says how to give its definition.
+void WindowTest::lostTablesInTheTree() {
+  MainWindow window(test::shippedCatalogue());
+  window.answerMessagesWith([](const std::string&) { return MessageAnswer::No; });
+  window.resize(1000, 700);
+  window.show();
+  openFolder(window, test::fixtureData("lost_tables") + "/gone");
+  const ObjectTree& tree = window.treeModel()->tree();
+  NodeId lost = kNoNode;
+  for (size_t n = 0; n < tree.size(); ++n) {
+    if (tree.node(NodeId(n)).label == "lost+found") lost = NodeId(n);
+  }
+  QVERIFY(lost != kNoNode);
+  const NodeId tables = tree.findChild(lost, "Tables");
+  QCOMPARE(int(tree.node(tables).children.size()), 1);
+  const NodeId table = tree.node(tables).children.front();
+  QVERIFY(QString::fromStdString(tree.node(table).label).startsWith("index_"));
+  clickNode(window, table);
+  QVERIFY(waitIdle(window));
+  QString output;
+  for (int i = 0; i < window.outputList()->count(); ++i) output += window.outputList()->item(i)->text() + "\n";
+  QVERIFY2(output.contains("give --definitions FILE.sql"), qPrintable(output));
 }
 
 // A folder that is not a database folder is refused with the session's

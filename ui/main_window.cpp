@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSettings>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -162,6 +164,7 @@ void MainWindow::buildPanes() {
   recordView_ = new RecordView(gridModel_, centre);
   connect(recordView_, &RecordView::previousPressed, this, [this] { controller_->onPreviousPage(); });
   connect(recordView_, &RecordView::nextPressed, this, [this] { controller_->onNextPage(); });
+  connect(recordView_, &RecordView::deletedToggled, this, [this](bool shown) { controller_->onShowDeleted(shown); });
   column->addWidget(recordView_, 1);
   setCentralWidget(centre);
 
@@ -343,6 +346,9 @@ void MainWindow::showRecords(const RecordViewState& view) {
     recordView_->next()->setVisible(view.pagingShown);
     recordView_->previous()->setEnabled(view.previousEnabled);
     recordView_->next()->setEnabled(view.nextEnabled);
+    recordView_->deleted()->setVisible(view.pagingShown);
+    const QSignalBlocker quiet(recordView_->deleted());  // the session set it; no need to hear back
+    recordView_->deleted()->setChecked(view.deletedShown);
   });
 }
 

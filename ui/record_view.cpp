@@ -1,5 +1,6 @@
 #include "ui/record_view.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@ constexpr int kStrip = 35;
 constexpr int kButtonWidth = 50, kButtonHeight = 25;
 constexpr int kButtonTop = 31;                      // above the bottom edge
 constexpr int kPreviousLeft = 120, kNextLeft = 65;  // left of the right edge
+constexpr int kDeletedLeft = 260, kDeletedWidth = 130;
 }  // namespace
 
 RecordView::RecordView(GridModel* model, QWidget* parent)
@@ -23,7 +25,8 @@ RecordView::RecordView(GridModel* model, QWidget* parent)
       grid_(new QTableView(this)),
       definition_(new QPlainTextEdit(this)),
       previous_(new QPushButton(this)),
-      next_(new QPushButton(this)) {
+      next_(new QPushButton(this)),
+      deleted_(new QCheckBox(this)) {
   grid_->setModel(model);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setShowGrid(true);
@@ -42,8 +45,12 @@ RecordView::RecordView(GridModel* model, QWidget* parent)
   next_->setToolTip(texts::text(texts::kNext));
   previous_->setAccessibleName(texts::text(texts::kPrevious));
   next_->setAccessibleName(texts::text(texts::kNext));
+  deleted_->setText(texts::text(texts::kDeletedToggle));
+  deleted_->setToolTip(texts::text(texts::kDeletedToggleTip));
   previous_->hide();
   next_->hide();
+  deleted_->hide();
+  connect(deleted_, &QCheckBox::toggled, this, &RecordView::deletedToggled);
   connect(previous_, &QPushButton::clicked, this, &RecordView::previousPressed);
   connect(next_, &QPushButton::clicked, this, &RecordView::nextPressed);
 }
@@ -52,7 +59,8 @@ RecordView::Layout RecordView::layoutFor(QSize size) {
   const int cx = size.width(), cy = size.height();
   return {QRect(0, 0, cx, cy), QRect(0, 0, cx, cy - kStrip),
           QRect(cx - kPreviousLeft, cy - kButtonTop, kButtonWidth, kButtonHeight),
-          QRect(cx - kNextLeft, cy - kButtonTop, kButtonWidth, kButtonHeight)};
+          QRect(cx - kNextLeft, cy - kButtonTop, kButtonWidth, kButtonHeight),
+          QRect(cx - kDeletedLeft, cy - kButtonTop, kDeletedWidth, kButtonHeight)};
 }
 
 void RecordView::resizeEvent(QResizeEvent* event) {
@@ -61,6 +69,7 @@ void RecordView::resizeEvent(QResizeEvent* event) {
   grid_->setGeometry(l.grid);
   previous_->setGeometry(l.previous);
   next_->setGeometry(l.next);
+  deleted_->setGeometry(l.deleted);
 }
 
 }  // namespace tavrin::ui

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QPushButton;
 class QTableView;
 class QPlainTextEdit;
@@ -23,17 +24,20 @@ class RecordView : public QWidget {
   QPlainTextEdit* definition() const { return definition_; }
   QPushButton* previous() const { return previous_; }
   QPushButton* next() const { return next_; }
+  QCheckBox* deleted() const { return deleted_; }
 
   // The places of the children in a view of `size`: the text box fills it;
-  // the grid leaves a strip of 35 pixels under it for the two buttons.
+  // the grid leaves a strip of 35 pixels under it for the two buttons and,
+// left of them, the toggle of deleted rows.
   struct Layout {
-    QRect definition, grid, previous, next;
+    QRect definition, grid, previous, next, deleted;
   };
   static Layout layoutFor(QSize size);
 
  signals:
   void previousPressed();
   void nextPressed();
+  void deletedToggled(bool shown);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -43,6 +47,7 @@ class RecordView : public QWidget {
   QPlainTextEdit* definition_;
   QPushButton* previous_;
   QPushButton* next_;
+  QCheckBox* deleted_;
 };
 
 }  // namespace tavrin::ui

@@ -36,6 +36,10 @@ inline constexpr const char* kTreePane = QT_TRANSLATE_NOOP("Window", "MySQL Data
 inline constexpr const char* kOutputPane = QT_TRANSLATE_NOOP("Window", "Output");
 inline constexpr const char* kPrevious = QT_TRANSLATE_NOOP("Window", "Previous Records");
 inline constexpr const char* kNext = QT_TRANSLATE_NOOP("Window", "Next Records");
+inline constexpr const char* kDeletedToggle = QT_TRANSLATE_NOOP("Window", "Deleted rows");
+inline constexpr const char* kDeletedToggleTip =
+    QT_TRANSLATE_NOOP("Window", "Show the rows deleted but still in the table's files instead of its live rows");
+inline constexpr const char* kDeletedRowTip = QT_TRANSLATE_NOOP("Window", "A deleted row, still in the table's files");
 
 inline constexpr const char* kAnotherInstance = QT_TRANSLATE_NOOP("Window", "Another instance of application is already running");
 inline constexpr const char* kStopToContinue = QT_TRANSLATE_NOOP("Window", "Please stop the running process to continue the process.");

@@ -105,112 +105,127 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="40"/>
-        <source>Another instance of application is already running</source>
+        <location filename="../window_texts.h" line="39"/>
+        <source>Deleted rows</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="41"/>
-        <source>Please stop the running process to continue the process.</source>
+        <source>Show the rows deleted but still in the table&apos;s files instead of its live rows</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="42"/>
-        <source>Please stop the running process to close the application.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../window_texts.h" line="43"/>
-        <source>Do you want to close the application?</source>
+        <source>A deleted row, still in the table&apos;s files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="44"/>
-        <source>Please select folder to save the database</source>
+        <source>Another instance of application is already running</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="45"/>
-        <source>Log file path : </source>
+        <source>Please stop the running process to continue the process.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../window_texts.h" line="46"/>
+        <source>Please stop the running process to close the application.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../window_texts.h" line="47"/>
+        <source>Do you want to close the application?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="48"/>
-        <source>Select Database File</source>
+        <source>Please select folder to save the database</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="49"/>
-        <source>Select MySQL Database File:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../window_texts.h" line="50"/>
-        <source>Select Temporary Path:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../window_texts.h" line="51"/>
-        <source>Select Log File Path:</source>
+        <source>Log file path : </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="52"/>
-        <source>Select location to choose database file.</source>
+        <source>Select Database File</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="53"/>
-        <source>Select location for temporary path.</source>
+        <source>Select MySQL Database File:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="54"/>
-        <source>Select location to save Log file.</source>
+        <source>Select Temporary Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../window_texts.h" line="55"/>
+        <source>Select Log File Path:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="56"/>
-        <source>CREATE TABLE statements for tables whose .frm is gone (optional):</source>
+        <source>Select location to choose database file.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="57"/>
-        <source>Select a SQL file with CREATE TABLE statements</source>
+        <source>Select location for temporary path.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../window_texts.h" line="58"/>
+        <source>Select location to save Log file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../window_texts.h" line="60"/>
+        <source>CREATE TABLE statements for tables whose .frm is gone (optional):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../window_texts.h" line="61"/>
+        <source>Select a SQL file with CREATE TABLE statements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../window_texts.h" line="62"/>
         <source>SQL files (*.sql);;All files (*)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="63"/>
+        <location filename="../window_texts.h" line="67"/>
         <source>Copyright © 2026 the Tavrin developers</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="64"/>
+        <location filename="../window_texts.h" line="68"/>
         <source>Licensed under the MIT licence.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="65"/>
+        <location filename="../window_texts.h" line="69"/>
         <source>Recovers the tables of MySQL and MariaDB data folders without a server.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="66"/>
+        <location filename="../window_texts.h" line="70"/>
         <source>Company website</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="67"/>
+        <location filename="../window_texts.h" line="71"/>
         <source>Support email address</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../window_texts.h" line="68"/>
+        <location filename="../window_texts.h" line="72"/>
         <source>Sales email address</source>
         <translation type="unfinished"></translation>
     </message>
