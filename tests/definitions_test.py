@@ -332,6 +332,49 @@ class LostTables(unittest.TestCase):
         self.assertEqual(len(clustered), 1, lines)
         self.assertIn("1000 records", clustered[0])
 
+    def test_a_fragmented_file_in_any_order(self):
+        """The pages of a file whose extents lie apart, in another order, with
+        other files' blocks between them: every row back in key order."""
+        with open(os.path.join(SAKILA_55, "film.ibd"), "rb") as f:
+            film = f.read()
+        page = 16384
+        extents = [film[i:i + 3 * page] for i in range(0, len(film), 3 * page)]
+        rng = random.Random(7)
+        rng.shuffle(extents)
+        image = os.path.join(self.work, "fragmented.bin")
+        with open(image, "wb") as f:
+            for extent in extents:
+                f.write(extent + rng.randbytes(4096 * rng.randint(1, 5)))
+        status, lines, err = lost_lines(image, "--definitions", self.dump)
+        self.assertEqual(status, 0, err)
+        line = next(line for line in lines if ": table film " in line)
+        self.assertIn("1000 records", line)
+        status, out, err = recover("lost", image, "--definitions", self.dump, "--read", line.rsplit(" --read ", 1)[1])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, rows(SAKILA_55, os.path.basename(SAKILA_55), "film", "--time-zone", "UTC")[1])
+
+    def test_a_truncated_table_in_a_disk_image(self):
+        """TRUNCATE TABLE writes a new, empty tablespace and puts it in the
+        place of the old one, which it unlinks: the old pages stay in the
+        free blocks."""
+        image = os.path.join(self.work, "truncated.ext4")
+        ext4_image(os.path.join(self.work, "files"), image)
+        empty = os.path.join(self.work, "empty.ibd")
+        with open(os.path.join(SAKILA_55, "language.ibd"), "rb") as f:
+            fresh = bytearray(f.read(4 * 16384))  # the first pages of a small table's file: its header and root
+        with open(empty, "wb") as f:
+            f.write(fresh)
+        # As the server does it: the new file first, then the old one unlinked, then the new one renamed.
+        for command in (f"write {empty} sakila/new-actor.ibd", "rm sakila/actor.ibd",
+                        "ln sakila/new-actor.ibd sakila/actor.ibd", "unlink sakila/new-actor.ibd"):
+            subprocess.run(["debugfs", "-w", "-R", command, image], check=True, capture_output=True)
+        status, lines, err = lost_lines(image, "--definitions", self.dump)
+        self.assertEqual(status, 0, err)
+        line = next(line for line in lines if ": table actor " in line)
+        status, out, err = recover("lost", image, "--definitions", self.dump, "--read", line.rsplit(" --read ", 1)[1])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, rows(SAKILA_55, os.path.basename(SAKILA_55), "actor", "--time-zone", "UTC")[1])
+
     def test_a_page_found_twice_counts_once(self):
         with open(os.path.join(SAKILA_55, "actor.ibd"), "rb") as f:
             actor = bytearray(f.read())
