@@ -215,8 +215,11 @@ Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const Ta
 Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const CollationCatalogue& catalogue) {
   if (!lost.table) {
     if (!lost.why.empty()) return missing(lost.why);
-    return missing("no definition of index " + std::to_string(lost.index.indexId) +
-                   " is known; give --definitions FILE.sql with its table's CREATE TABLE statement");
+    const std::string index = "index " + std::to_string(lost.index.indexId);
+    const std::string whose = lost.droppedName.empty() ? index
+                              : index + " of the dropped table " + lost.droppedName +
+                                    " (as the dictionary's deleted records say, which keep no definition of it)";
+    return missing("no definition of " + whose + " is known; give --definitions FILE.sql with its CREATE TABLE statement");
   }
   auto rows = openLostTable(lost, lost.table->definition, catalogue);
   if (rows) return rows;

@@ -23,6 +23,7 @@ LEFT_OUT = {
     "innodb_system": "its tables live in ibdata1, which a lost .frm leaves no file of",
     "partitions": "partitioned tables are not read from a script yet",
     "lost_tables": "its one live table lives in ibdata1",
+    "lost_named": "its one live table lives in ibdata1",
 }
 
 # Tables that their CREATE TABLE alone does not give back, and why.
@@ -448,6 +449,24 @@ class DroppedTable(unittest.TestCase):
         status, out, err = recover("check", data("lost_tables"), "lost+found", "--definitions", self.definitions)
         self.assertEqual(status, 0, err)
         self.assertIn("table lost+found.dropped: sound, 4000 rows", out)
+
+    def test_named_by_the_dictionary(self):
+        """Dropped while an older transaction read: the dictionary's deleted
+        records name its pages; its CREATE TABLE reads them."""
+        status, out, err = recover("list", data("lost_named"))
+        self.assertIn("    lost+found\n      Tables\n        orders\n", out)
+        status, out, err = recover("rows", data("lost_named"), "lost+found", "orders")
+        self.assertNotEqual(status, 0)
+        self.assertIn("of the dropped table named/orders (as the dictionary's deleted records say", err)
+        with open(os.path.join(FIXTURES, "lost_named", "script.sql"), encoding="utf-8") as f:
+            statement = re.search(r"CREATE TABLE orders \(.*?\) ENGINE=InnoDB;", f.read(), re.S).group(0)
+        definitions = os.path.join(self.work, "orders.sql")
+        with open(definitions, "w", encoding="utf-8") as f:
+            f.write(statement + "\n")
+        status, out, err = rows(data("lost_named"), "lost+found", "orders", "--definitions", definitions)
+        self.assertEqual(status, 0, err)
+        with open(os.path.join(FIXTURES, "lost_named", "answers", "orders.tsv"), encoding="utf-8") as f:
+            self.assertEqual(out, f.read())
 
     def test_save_of_lost_found(self):
         scripts = os.path.join(self.work, "scripts")
