@@ -463,6 +463,7 @@ InnodbTable::LeafOrder InnodbTable::makeLeafOrder(const std::vector<LeafPage>& l
     std::vector<std::vector<uint64_t>> sorted;
     for (const auto& key : keys) sorted.push_back(std::move(pieces[key.second]));
     pieces = std::move(sorted);
+    dropOlderCopies(chain, pieces);
   }
   for (const auto& piece : pieces) chain.insert(chain.end(), piece.begin(), piece.end());
   order.pages = std::move(chain);
@@ -477,16 +478,31 @@ bool InnodbTable::keySortsAsBytes() const {
   return first.mainType == MainType::Int || (first.column < 0 && first.systemName == "DB_ROW_ID");
 }
 
-std::vector<uint8_t> InnodbTable::firstKeyOf(uint64_t page) {
+std::vector<uint8_t> InnodbTable::keyOf(uint64_t page, bool last) {
   if (!source_->readPage(page, page_)) return {};
   const ByteView p(page_);
-  const RecordChain chain = recordChain(format_, p);
+  RecordChain chain = recordChain(format_, p);
+  if (last) std::reverse(chain.origins.begin(), chain.origins.end());
   for (const uint32_t origin : chain.origins) {
     if (infoBits(format_, p, origin) & kMinRecordFlag) continue;
     if (!fieldsOf(p, origin, layout_.keyFields) || fields_.empty()) return {};
     return p.sub(fields_.front().start, fields_.front().length).copy();
   }
   return {};
+}
+
+// Pages a split or a merge freed keep older copies of records, and look in
+// use where the tablespace's allocation of them is lost (a damaged first
+// page): a run whose first key the runs before it passed already is such a
+// copy, and is left out.
+void InnodbTable::dropOlderCopies(const std::vector<uint64_t>& chain, std::vector<std::vector<uint64_t>>& pieces) {
+  std::vector<uint8_t> passed = chain.empty() ? std::vector<uint8_t>() : lastKeyOf(chain.back());
+  std::erase_if(pieces, [&](const std::vector<uint64_t>& piece) {
+    const std::vector<uint8_t> first = firstKeyOf(piece.front());
+    if (!first.empty() && !passed.empty() && !bytesBefore(ByteView(passed), ByteView(first))) return true;
+    if (!first.empty()) passed = lastKeyOf(piece.back());
+    return false;
+  });
 }
 
 uint64_t InnodbTable::guessClusteredIndex(const LeafScan& scan) {

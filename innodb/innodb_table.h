@@ -92,8 +92,12 @@ class InnodbTable : public RowSource {
   // True when the leaf in `page_` holds records of the clustered layout.
   bool holdsClusteredRecords();
   bool keySortsAsBytes() const;
-  // The bytes of the first key field of the first record of a leaf.
-  std::vector<uint8_t> firstKeyOf(uint64_t page);
+  std::vector<uint8_t> firstKeyOf(uint64_t page) { return keyOf(page, false); }
+  std::vector<uint8_t> lastKeyOf(uint64_t page) { return keyOf(page, true); }
+  // The first field of the first (or last) record of a leaf; empty when it cannot be read.
+  std::vector<uint8_t> keyOf(uint64_t page, bool last);
+  // Leaves off the runs whose first key the runs before them passed already.
+  void dropOlderCopies(const std::vector<uint64_t>& chain, std::vector<std::vector<uint64_t>>& pieces);
   // Reads page `page` into `page_`, or why it cannot be the next leaf.
   Status readLeafPage(uint64_t page, uint64_t previous, std::unordered_set<uint64_t>& visited);
   // The pages of other tablespaces that the leaves of the index link to:

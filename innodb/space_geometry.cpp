@@ -84,13 +84,17 @@ SpaceGeometry firstPageGeometry(ByteView firstPage) {
   g.flags = decodeSpaceFlags(space.flags);
   const PageChecksum check = checksumUnder(firstPage, g.flags);
   const FilHeader file = decodeFilHeader(firstPage);
-  // The oldest checksum passes a page whose first bytes are zero, as a page cut short by zeros is.
-  if (check != PageChecksum::Sound) {
+  // The oldest checksum passes a page whose first bytes are zero, as a page
+  // cut short by zeros is. A page whose header is gone says so before its
+  // checksum, which is judged under the size its lost flags would give.
+  if (check == PageChecksum::Empty) {
+    g.damage = damaged(checksumProblem(check));
+  } else if (file.pageType != kSpaceHeaderPageType) {
+    g.damage = damaged("it is no space header (its type is " + std::to_string(file.pageType) + ")");
+  } else if (check != PageChecksum::Sound) {
     g.damage = damaged(checksumProblem(check));
   } else if (file.pageNumber != 0) {
     g.damage = damaged("it says it is page " + std::to_string(file.pageNumber));
-  } else if (file.pageType != kSpaceHeaderPageType) {
-    g.damage = damaged("it is no space header (its type is " + std::to_string(file.pageType) + ")");
   } else {
     g.spaceId = space.spaceId;
     g.size = space.size;
