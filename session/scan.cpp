@@ -118,14 +118,26 @@ std::string unaccountedReason(const RecoverySession& session, const std::string&
   return reason + "; give --definitions FILE.sql with its CREATE TABLE statement";
 }
 
-// The table of the user's definitions that a table file without a .frm belongs to.
+// The name in the files of the table a file belongs to: a partition's file
+// (TABLE#P#PART...) belongs to its table.
+std::string tableFileStemOf(const std::string& fileName) {
+  const std::string stem = fileName.substr(0, fileName.rfind('.'));
+  return stem.substr(0, asciiLower(stem).find("#p#"));
+}
+
+// The table of the user's definitions that a table file without a .frm
+// belongs to: a partition's file to a partitioned table only.
 const ScriptTable* scriptTableOf(const RecoverySession& session, const std::string& folder, const std::string& fileName) {
   if (!session.definitions) return nullptr;
-  const std::string stem = fileName.substr(0, fileName.rfind('.'));
-  if (stem.find('#') != std::string::npos) return nullptr;  // a partition's file
+  const std::string stem = tableFileStemOf(fileName);
+  const bool partitionFile = stem.size() < fileName.rfind('.');
+  if (stem.find('#') != std::string::npos) return nullptr;  // a temporary table's file
   const std::string extension = lowerExtension(fileName);
   if (extension != "ibd" && extension != "isl" && extension != "myd" && extension != "myi") return nullptr;
-  return session.definitions->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(stem));
+  const ScriptTable* table =
+      session.definitions->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(stem));
+  if (table && partitionFile != !table->definition.options.partitioning.empty()) return nullptr;
+  return table;
 }
 
 // MySQL 8 keeps no .frm: a tablespace without one is a table when its own
@@ -160,7 +172,7 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
       olderTablespace = !table;
     }
     if (!holds(unreadable, stem) && scriptTableOf(session, folder, file)) {
-      addTable(session, tablesNode, databaseIndex, file, true);
+      addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".frm", true);
       defined.push_back(stem);
       continue;
     }

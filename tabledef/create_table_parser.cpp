@@ -778,7 +778,14 @@ class Parser {
     TableOptions& o = table_.definition.options;
     while (!atEnd()) {
       if (acceptSymbol(',')) continue;
-      if (peekWord("PARTITION")) return unsupported("partitioned tables are not read from a script yet");
+      if (peekWord("PARTITION")) {
+        // The clause runs to the statement's end; it is kept as the server
+        // keeps it in the definition file, and names the partitions' files.
+        const size_t first = at_;
+        at_ = t_.size();
+        o.partitioning = " " + rawFrom(first);
+        return Ok{};
+      }
       acceptWord("DEFAULT");
       const Token* t = peek();
       if (t && t->kind == Token::Kind::Quoted && t->quote == '`') {
@@ -1086,6 +1093,8 @@ Status Parser::build() {
   def.engineCode = engineCodeOf(def.options.engineName);
   if (def.engineCode == kEngineInnodb) def.options.engineName = "InnoDB";
   if (def.engineCode == kEngineMyisam) def.options.engineName = "MyISAM";
+  // A partitioned table's engine is the partitions'; the table's own is the partitioning.
+  if (!def.options.partitioning.empty()) def.engineCode = kEnginePartitioned;
   def.layoutVersion = 10;
   def.serverVersion = context_.serverVersion;
   def.newTemporalFormat = context_.newTemporalFormat;

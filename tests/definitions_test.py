@@ -21,17 +21,12 @@ from cli_test import FIXTURES, REAL, data, fixture, recover
 # Fixtures whose tables cannot stand without their .frm and ibdata1, and why.
 LEFT_OUT = {
     "innodb_system": "its tables live in ibdata1, which a lost .frm leaves no file of",
-    "partitions": "partitioned tables are not read from a script yet",
     "lost_tables": "its one live table lives in ibdata1",
     "lost_named": "its one live table lives in ibdata1",
 }
 
 # Tables that their CREATE TABLE alone does not give back, and why.
 NOT_BY_TEXT = {
-    ("create_table", "options_hashed"): "partitioned tables are not read from a script yet",
-    ("create_table", "options_partitioned"): "partitioned",
-    ("hostile", "partition_patch"): "partitioned",
-    ("hostile", "parts"): "partitioned",
     ("create_table", "versions"): "system-versioned tables are not read from a script",
     ("structure", "versioned"): "system-versioned",
     ("innodb_redundant", "in_system"): "its rows are in ibdata1, its definition's only file the .frm",
