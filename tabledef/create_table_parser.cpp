@@ -243,6 +243,7 @@ struct ColumnDraft {
   bool hasDefault = false;
   bool oldTemporal = false;  // marked /* mariadb-5.3 */
   bool defaultNull = false;  // DEFAULT NULL
+  uint8_t rowVersion = 0;    // GENERATED ALWAYS AS ROW START (1) or ROW END (2)
 };
 
 struct KeyDraft {
@@ -651,7 +652,13 @@ class Parser {
       c.uniregCheck = Unireg::NextNumber;
     } else if (acceptWord("GENERATED")) {
       if (!acceptWord("ALWAYS")) return Status(expected("ALWAYS"));
-      if (peekWord("AS") && peekWord("ROW", 1)) return Status(unsupported("system-versioned tables are not read from a script"));
+      if (peekWord("AS") && peekWord("ROW", 1)) {
+        at_ += 2;
+        if (acceptWord("START")) d.rowVersion = 1;
+        else if (acceptWord("END")) d.rowVersion = 2;
+        else return Status(expected("START or END"));
+        return Status(Ok{});
+      }
       return generated(d);
     } else if (peekWord("AS")) {
       return generated(d);
@@ -778,6 +785,11 @@ class Parser {
     TableOptions& o = table_.definition.options;
     while (!atEnd()) {
       if (acceptSymbol(',')) continue;
+      if (acceptWord("WITH")) {
+        if (!acceptWord("SYSTEM") || !acceptWord("VERSIONING")) return expected("SYSTEM VERSIONING");
+        versioned_ = true;
+        continue;
+      }
       if (peekWord("PARTITION")) {
         // The clause runs to the statement's end; it is kept as the server
         // keeps it in the definition file, and names the partitions' files.
@@ -877,6 +889,9 @@ class Parser {
   Status settleColumn(ColumnDraft& d, size_t index);
   Status settleKey(KeyDraft& k);
   void layRowImage();
+  // The row version columns of a system-versioned table: those it names,
+  // else the two the server adds unseen; the row end joins every unique key.
+  Status addRowVersions();
 
   std::string_view text_;
   std::vector<Token> t_;
@@ -889,6 +904,7 @@ class Parser {
   std::vector<std::string> serialColumns_;
   std::string constraintName_;
   std::string tableCharset_, tableCollation_;
+  bool versioned_ = false;  // WITH SYSTEM VERSIONING
 };
 
 bool hasCharacterSet(TypeClass kind) {
@@ -1086,6 +1102,49 @@ uint8_t engineCodeOf(const std::string& name) {
   return 0;
 }
 
+Status Parser::addRowVersions() {
+  auto role = [&](uint8_t wanted) {
+    return std::find_if(columns_.begin(), columns_.end(), [&](const ColumnDraft& d) { return d.rowVersion == wanted; });
+  };
+  if (!versioned_) {
+    if (role(1) != columns_.end() || role(2) != columns_.end()) {
+      return damaged("a ROW START or ROW END column in a table without WITH SYSTEM VERSIONING");
+    }
+    return Ok{};
+  }
+  if (role(1) == columns_.end() && role(2) == columns_.end()) {
+    constexpr std::string_view kUnseen = "row_start TIMESTAMP(6) GENERATED ALWAYS AS ROW START INVISIBLE, "
+                                         "row_end TIMESTAMP(6) GENERATED ALWAYS AS ROW END INVISIBLE";
+    auto tokens = Lexer(kUnseen).tokens();
+    if (!tokens) return tokens.failure();
+    Parser unseen(kUnseen, std::move(*tokens), catalogue_, context_);
+    for (bool more = true; more; more = unseen.acceptSymbol(',')) {
+      if (Status column = unseen.columnItem(); !column) return column;
+    }
+    for (ColumnDraft& d : unseen.columns_) {
+      d.column.invisibility = 2;  // the server's own, shown nowhere
+      columns_.push_back(std::move(d));
+    }
+  }
+  const auto start = role(1), end = role(2);
+  if (start == columns_.end() || end == columns_.end()) return damaged("a system-versioned table needs both ROW START and ROW END");
+  for (ColumnDraft* d : {&*start, &*end}) {
+    d->explicitNotNull = true;
+    d->explicitNull = false;
+  }
+  table_.definition.versioning.emplace(uint16_t(start - columns_.begin()), uint16_t(end - columns_.begin()));
+  const std::string endName = asciiLower(end->column.name);
+  for (KeyDraft& k : keys_) {
+    if (!k.key.isUnique()) continue;
+    const bool hasEnd = std::any_of(k.parts.begin(), k.parts.end(), [&](const auto& p) { return asciiLower(p.first) == endName; });
+    if (!hasEnd) {
+      k.parts.push_back({end->column.name, std::nullopt});
+      k.descending.push_back(false);
+    }
+  }
+  return Ok{};
+}
+
 Status Parser::build() {
   TableDefinition& def = table_.definition;
   if (columns_.empty()) return damaged("the table has no columns");
@@ -1105,6 +1164,7 @@ Status Parser::build() {
     return unsupported("the table's character set " + printable(tableCharset_ + tableCollation_) +
                        " is not in the collation catalogue");
   }
+  if (Status versions = addRowVersions(); !versions) return versions;
   // The columns of the primary key are NOT NULL, whatever they say.
   for (const KeyDraft& k : keys_) {
     if (!k.key.isPrimary()) continue;

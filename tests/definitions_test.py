@@ -27,8 +27,6 @@ LEFT_OUT = {
 
 # Tables that their CREATE TABLE alone does not give back, and why.
 NOT_BY_TEXT = {
-    ("create_table", "versions"): "system-versioned tables are not read from a script",
-    ("structure", "versioned"): "system-versioned",
     ("innodb_redundant", "in_system"): "its rows are in ibdata1, its definition's only file the .frm",
     ("page_size_4k", "in_system"): "in ibdata1",
     ("page_size_8k", "in_system"): "in ibdata1",
