@@ -143,6 +143,30 @@ TEST(CreateTableParser, SpellingsOfOtherServersAndUsers) {
   }
 }
 
+// MySQL's dumps keep the partitioning in a versioned comment; the clause is
+// kept as the definition file keeps it, the comment's end left out.
+TEST(CreateTableParser, PartitioningOfAVersionedComment) {
+  auto parsed = parseCreateTable("CREATE TABLE t (id int NOT NULL, PRIMARY KEY (id)) ENGINE=InnoDB\n"
+                                 "/*!50100 PARTITION BY HASH (id)\nPARTITIONS 2 */",
+                                 catalogue());
+  ASSERT_TRUE(parsed) << parsed.reason();
+  EXPECT_EQ(parsed->definition.options.partitioning, " PARTITION BY HASH (id)\nPARTITIONS 2");
+  EXPECT_EQ(parsed->definition.engineCode, kEnginePartitioned);
+  EXPECT_EQ(parsed->definition.options.engineName, "InnoDB");
+}
+
+// A row version column without WITH SYSTEM VERSIONING, or one of the two
+// alone, is no table a server made.
+TEST(CreateTableParser, RowVersionsOnlyOfAVersionedTable) {
+  for (const char* statement : {"CREATE TABLE t (a int, s timestamp(6) GENERATED ALWAYS AS ROW START)",
+                                "CREATE TABLE t (a int, s timestamp(6) GENERATED ALWAYS AS ROW START) "
+                                "WITH SYSTEM VERSIONING"}) {
+    auto parsed = parseCreateTable(statement, catalogue());
+    ASSERT_FALSE(parsed) << statement;
+    EXPECT_NE(parsed.reason().find("ROW"), std::string::npos) << parsed.reason();
+  }
+}
+
 TEST(CreateTableParser, KeysAreOrderedNamedAndSizedAsTheServerDoes) {
   auto parsed = parseCreateTable(
       "CREATE TABLE t (a int, b varchar(20), c text, KEY (b), UNIQUE (b(5), a DESC), KEY (b), PRIMARY KEY (a),"
