@@ -34,13 +34,17 @@ std::string_view unwrapped(std::string_view s) {
 }
 
 // The leading words of a statement, upper case, and the names among them
-// unquoted: enough to tell what it is and what it names.
+// unquoted: enough to tell what it is and what it names. A dot between two
+// names (DB.TABLE) is a word of its own.
 std::vector<std::string> leadingWords(std::string_view s, size_t count) {
   std::vector<std::string> words;
   size_t at = 0;
   while (words.size() < count && at < s.size()) {
     const char c = s[at];
-    if (std::isspace(static_cast<unsigned char>(c)) || c == '.' || c == ',' || c == '=') {
+    if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '=') {
+      ++at;
+    } else if (c == '.') {
+      words.push_back(".");
       ++at;
     } else if (s.substr(at, 3) == "/*!" || s.substr(at, 4) == "/*M!") {
       // A versioned comment's marks; its text is read as the server runs it.
@@ -123,7 +127,8 @@ class ScriptReader {
     } else if (is(words, 0, "CREATE")) {
       // A view ends the table a dump made in its place.
       const auto view = std::find_if(words.begin(), words.end(), [](const std::string& w) { return asciiUpper(w) == "VIEW"; });
-      if (view != words.end() && view + 1 != words.end()) forget(qualified(words, size_t(view - words.begin()) + 1));
+      size_t at = size_t(view - words.begin()) + 1;
+      if (view != words.end() && at < words.size()) forget(qualified(words, at));
     }
   }
 
@@ -135,24 +140,31 @@ class ScriptReader {
     return is(words, at, "TABLE");
   }
 
-  // The database and table a name at `at` of `words` stands for.
-  std::pair<std::string, std::string> qualified(const std::vector<std::string>& words, size_t at) const {
-    return {database_, nameOf(words[at])};
+  // The database and table a name at `at` of `words` stands for: DB.TABLE
+  // or TABLE of the current database; `at` moves past it.
+  std::pair<std::string, std::string> qualified(const std::vector<std::string>& words, size_t& at) const {
+    if (at + 2 < words.size() && words[at + 1] == ".") {
+      at += 3;
+      return {nameOf(words[at - 3]), nameOf(words[at - 1])};
+    }
+    return {database_, nameOf(words[at++])};
+  }
+
+  static std::string keyOf(const std::string& database, const std::string& table) {
+    return asciiLower(database) + '\0' + asciiLower(table);
   }
 
   void forget(const std::pair<std::string, std::string>& table) {
-    auto& tables = script_.tables;
-    tables.erase(std::remove_if(tables.begin(), tables.end(),
-                                [&](const ScriptTable& t) {
-                                  return asciiLower(t.database) == asciiLower(table.first) &&
-                                         asciiLower(t.name) == asciiLower(table.second);
-                                }),
-                 tables.end());
+    const auto found = where_.find(keyOf(table.first, table.second));
+    if (found == where_.end()) return;
+    gone_[found->second] = true;
+    where_.erase(found);
   }
 
+  // DROP TABLE [IF EXISTS] a, db.b, ...
   void dropTables(std::string_view text) {
     const std::vector<std::string> words = leadingWords(text, 64);
-    for (size_t i = is(words, 2, "IF") ? 4 : 2; i < words.size(); ++i) forget(qualified(words, i));
+    for (size_t i = is(words, 2, "IF") ? 4 : 2; i < words.size();) forget(qualified(words, i));
   }
 
   void createTable(std::string_view text, size_t line) {
@@ -176,12 +188,28 @@ class ScriptReader {
     table.definition = std::move(parsed->definition);
     table.definition.fromStatement = true;
     forget({table.database, table.name});
+    where_[keyOf(table.database, table.name)] = script_.tables.size();
+    gone_.push_back(false);
     script_.tables.push_back(std::move(table));
   }
 
+ public:
+  // Leaves out the tables dropped after they were made, and indexes the rest by name.
+  void finish() {
+    std::vector<ScriptTable> kept;
+    for (size_t i = 0; i < script_.tables.size(); ++i) {
+      if (!gone_[i]) kept.push_back(std::move(script_.tables[i]));
+    }
+    script_.tables = std::move(kept);
+    for (size_t i = 0; i < script_.tables.size(); ++i) script_.byName.emplace(asciiLower(script_.tables[i].name), i);
+  }
+
+ private:
   const CollationCatalogue& catalogue_;
   DefinitionsScript& script_;
   std::string database_;
+  std::unordered_map<std::string, size_t> where_;  // a table's key to its place in script_.tables
+  std::vector<bool> gone_;                          // by place: dropped after it was made
 };
 
 Status checkText(std::string_view piece, const std::string& path) {
@@ -202,8 +230,9 @@ Result<DefinitionsScript> finished(DefinitionsScript script) {
 
 const ScriptTable* DefinitionsScript::find(std::string_view database, std::string_view table) const {
   const ScriptTable* unplaced = nullptr;
-  for (const ScriptTable& t : tables) {
-    if (asciiLower(t.name) != asciiLower(table)) continue;
+  const auto [first, last] = byName.equal_range(asciiLower(table));
+  for (auto named = first; named != last; ++named) {
+    const ScriptTable& t = tables[named->second];
     if (asciiLower(t.database) == asciiLower(database)) return &t;
     if (t.database.empty()) unplaced = &t;
   }
@@ -225,6 +254,7 @@ Result<DefinitionsScript> readDefinitionsScript(std::string_view text, const Col
   splitter.addLines(text);
   splitter.finish();
   for (const ScriptStatement& s : splitter.take()) reader.read(s);
+  reader.finish();
   return finished(std::move(script));
 }
 
@@ -251,6 +281,7 @@ Result<DefinitionsScript> loadDefinitionsScript(const std::string& path, const C
   }
   splitter.finish();
   for (const ScriptStatement& s : splitter.take()) reader.read(s);
+  reader.finish();
   return finished(std::move(script));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct DefinitionsScript {
   std::vector<ScriptTable> tables;
   // The CREATE TABLE statements that could not be read, each with its line and why.
   std::vector<std::string> notes;
+
+  // The tables by their lowered names, to positions in `tables`.
+  std::unordered_multimap<std::string, size_t> byName;
 
   // The table of that name (in any case) in `database`, else the one of
   // that name that the script puts in no database; null for none.

@@ -34,6 +34,8 @@ TEST(DefinitionsScript, TablesItLeavesDefinedAndWhere) {
       {"a later statement replaces", "CREATE TABLE a (x int);\nCREATE TABLE a (x int, y int);", {".a"}},
       {"DROP TABLE ends it", "CREATE TABLE a (x int);\nCREATE TABLE b (x int);\nDROP TABLE IF EXISTS `a`, c;",
        {".b"}},
+      {"DROP TABLE of another database", "USE s;\nCREATE TABLE a (x int);\nCREATE TABLE t.a (x int);\nDROP TABLE `t`.`a`;",
+       {"s.a"}},
       {"a view ends a dump's stand-in",
        "/*!50001 CREATE TABLE `v` (\n  `x` tinyint NOT NULL\n) ENGINE=MyISAM */;\n"
        "/*!50001 CREATE ALGORITHM=UNDEFINED */\n/*!50013 DEFINER=`root`@`localhost` SQL SECURITY DEFINER */\n"
