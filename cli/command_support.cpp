@@ -64,7 +64,7 @@ Status checkDefinitionsOptions(const Invocation& a) {
 void noteDefinedBy(const Recovery& recovery, const NodeTarget& table, std::ostream& err) {
   const std::string by = recovery.definedBy(table);
   if (by.empty()) return;
-  err << kProgram << ": note: " << printable(recovery.databaseOf(table) + "." + recovery.nameOf(table)) << " is read by "
+  err << kProgram << ": note: " << printable(recovery.databaseOf(table) + "." + recovery.nameOf(table)) << texts::kReadBy
       << printable(by) << '\n';
 }
 

@@ -292,6 +292,9 @@ void SessionController::loadTable(const NodeTarget& table, const std::string& la
     return;
   }
   changePage().titles = gridTitles(*definition);
+  if (const std::string by = recovery_.definedBy(table); !by.empty()) {
+    report(recovery_.databaseOf(table) + "." + recovery_.nameOf(table) + texts::kReadBy + by);
+  }
   auto rows = recovery_.openTable(table, std::move(*definition));
   size_t count = 0;
   if (!rows) {

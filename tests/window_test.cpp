@@ -323,6 +323,11 @@ void WindowTest::definitionsFileOfTheOpenDialog() {
   QVERIFY(waitIdle(window));
   QCOMPARE(window.recordView()->grid()->model()->data(window.recordView()->grid()->model()->index(0, 1)).toString(),
            QString("PENELOPE"));
+  bool said = false;
+  for (int i = 0; i < window.outputList()->count(); ++i) {
+    said |= window.outputList()->item(i)->text().contains(".actor is read by the CREATE TABLE of ");
+  }
+  QVERIFY(said);
 }
 
 void WindowTest::csvExportOfTheGrid() {
