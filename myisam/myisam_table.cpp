@@ -237,6 +237,19 @@ const RowValues& MyisamTable::valuesOf(ByteView image, const std::vector<std::pa
   return values_;
 }
 
+// The columns whose bytes, NULL flag or odd bits lie in the first `bytes` of a row.
+std::vector<size_t> MyisamTable::columnsWithin(uint32_t bytes) const {
+  std::vector<size_t> columns;
+  for (size_t i = 0; i < plan_.size(); ++i) {
+    const RecordColumn& c = plan_[i];
+    const bool flag = c.nullMask && c.nullByte < bytes;
+    const bool value = c.take != RecordColumn::Take::Skip && c.offset < bytes;
+    const bool oddBits = c.oddBits && c.bitsByte < bytes;
+    if (flag || value || oddBits) columns.push_back(i);
+  }
+  return columns;
+}
+
 // A fixed-length row deleted keeps all its bytes but the first ones: a zero
 // byte over the NULL flags and the link to the next deleted row after it.
 WalkEnd MyisamTable::walkDeleted(PageStart start, size_t maxRows, const RowSink& sink) {
@@ -252,17 +265,9 @@ WalkEnd MyisamTable::walkDeleted(PageStart start, size_t maxRows, const RowSink&
   }
   const uint64_t step = state_.packedRecordLength ? state_.packedRecordLength : table_.recordLength;
   const uint32_t overwritten = 1 + state_.rowPointerBytes;
-  std::vector<size_t> lost;
+  const std::vector<size_t> lost = columnsWithin(overwritten);
   std::string lostNames;
-  for (size_t i = 0; i < plan_.size(); ++i) {
-    const RecordColumn& c = plan_[i];
-    const bool flagLost = c.nullMask && c.nullByte < overwritten;
-    const bool bytesLost = c.take != RecordColumn::Take::Skip && c.offset < overwritten;
-    const bool bitsLost = c.oddBits && c.bitsByte < overwritten;
-    if (!(flagLost || bytesLost || bitsLost)) continue;
-    lost.push_back(i);
-    lostNames += (lostNames.empty() ? "" : ", ") + table_.columns[i].name;
-  }
+  for (size_t i : lost) lostNames += (lostNames.empty() ? "" : ", ") + table_.columns[i].name;
   const uint64_t size = walkLimit();
   static const std::vector<std::pair<uint32_t, ByteView>> kNoBlobs;
   uint64_t p = uint64_t(start.position);

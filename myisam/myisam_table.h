@@ -49,6 +49,7 @@ class MyisamTable : public RowSource {
               std::optional<PackedLayout> packed);
   WalkEnd walkFixed(uint64_t start, size_t maxRows, const RowSink& sink);
   WalkEnd walkDeleted(PageStart start, size_t maxRows, const RowSink& sink);
+  std::vector<size_t> columnsWithin(uint32_t bytes) const;
   WalkEnd walkPacked(uint64_t start, size_t maxRows, const RowSink& sink);
   WalkEnd walkDynamic(uint64_t start, size_t maxRows, const RowSink& sink);
   Found blockAt(uint64_t position, uint64_t size, uint64_t longestRow);

@@ -211,7 +211,6 @@ Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const Ta
   return TableRows::of(std::move(owned), std::move(*table));
 }
 
-
 Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const CollationCatalogue& catalogue) {
   if (!lost.table) {
     if (!lost.why.empty()) return missing(lost.why);

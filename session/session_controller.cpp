@@ -195,7 +195,7 @@ void SessionController::lookForLostTables() {
   if (!found) return report(found.reason());
   if (*found == 0) return;
   showTree();
-  report(std::to_string(*found) + texts::kLostTablesFound);
+  report(std::to_string(*found) + (*found == 1 ? texts::kLostTableFound : texts::kLostTablesFound));
 }
 
 void SessionController::finishScan(bool stopped) {

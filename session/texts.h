@@ -21,6 +21,7 @@ inline constexpr const char* kFindingDatabases = "Finding Database and tables";
 inline constexpr const char* kProcessingIbdata = "Processing ibdata1 File";
 inline constexpr const char* kDeletedRowsOf = ": deleted rows";
 inline constexpr const char* kReadBy = " is read by ";
+inline constexpr const char* kLostTableFound = " lost table found: see the database lost+found";
 inline constexpr const char* kLostTablesFound = " lost tables found: see the database lost+found";
 inline constexpr const char* kIbdataCannotOpen = "ibdata1 File cannot be open";
 inline constexpr const char* kBrowseIbdata = "Ibdata1File Cannot be opened.Do you want to browse ibdata1 File Manually?";

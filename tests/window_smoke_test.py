@@ -3,6 +3,7 @@ appears with its title, a second copy ends with its message, and a picture
 of the window is written."""
 
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -30,9 +31,20 @@ class Smoke(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="tavrin-smoke-")
         runtime = os.path.join(self.work, "runtime")
         os.makedirs(runtime, mode=0o700)
-        self.display = ":97"
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Xvfb takes a display no other server holds (nor a lock file a dead one left) and names it when ready.
+        ready, told = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,))
+        os.close(told)
+        number = b""
+        while not number.endswith(b"\n") and select.select([ready], [], [], 30)[0]:
+            piece = os.read(ready, 16)
+            if not piece:
+                break
+            number += piece
+        os.close(ready)
+        self.assertTrue(number.endswith(b"\n"), "Xvfb did not start")
+        self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb",
                         HOME=self.work)
         self.assertTrue(wait_for(lambda: subprocess.run(["xdotool", "getmouselocation"], env=self.env,
