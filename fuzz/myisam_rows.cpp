@@ -23,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto rows = MyisamTable::open(table, std::move(*state), dataFile.hold(in.sub(3 + indexLength)));
   if (!rows) return 0;
   fuzz::renderAllRows(**rows, table, {});
+  fuzz::renderAllRows(**rows, table, ReadOptions{false, true});
   return 0;
 }
