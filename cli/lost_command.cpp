@@ -75,8 +75,10 @@ Status lostCommand(const Invocation& a, const std::string& exeFolder, std::ostre
   if (a.has("--read")) return readLostIndex(a, *report, script, catalogue, out, err);
   for (const LostIndex& lost : report->indexes) out << printable(lineOf(lost, script, a.arguments[0])) << '\n';
   err << kProgram << ": " << report->pagesFound << " index pages of " << report->indexes.size()
-      << " indexes with leaves in " << (report->bytesRead >> 20) << " MiB\n";
-  if (report->indexes.empty()) return missing("no InnoDB index page in " + a.arguments[0]);
+      << " indexes with leaves in " << (report->bytesRead >> 20) << " MiB";
+  if (report->liveIndexes) err << "; " << report->liveIndexes << " indexes of live tables left out";
+  err << '\n';
+  if (report->pagesFound == 0) return missing("no InnoDB index page in " + a.arguments[0]);
   return Ok{};
 }
 

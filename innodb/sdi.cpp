@@ -167,6 +167,14 @@ Result<SdiTable> readTablespaceDefinition(const std::string& path, const Collati
   return table;
 }
 
+Result<std::vector<uint64_t>> readTablespaceIndexIds(const std::string& path) {
+  auto json = tableRecord(path);
+  if (!json) return json.failure();
+  auto ids = sdiIndexIds(*json);
+  if (!ids) return ids.failure().prefixed(path + ": ");
+  return ids;
+}
+
 Result<SdiTable> readTablespaceIdentity(const std::string& path) {
   auto json = tableRecord(path);
   if (!json) return json.failure();

@@ -54,5 +54,7 @@ Result<std::vector<SdiRecord>> readSdi(const Tablespace& space);
 Result<SdiTable> readTablespaceDefinition(const std::string& path, const CollationCatalogue& catalogue);
 // Only the name of that table and whether it is one the server keeps for itself.
 Result<SdiTable> readTablespaceIdentity(const std::string& path);
+// The ids of the indexes of that table.
+Result<std::vector<uint64_t>> readTablespaceIndexIds(const std::string& path);
 
 }  // namespace tavrin

@@ -1,12 +1,14 @@
 #include "session/lost_tables.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/path.h"
 #include "base/text.h"
 #include "innodb/layout.h"
 #include "innodb/layout_fit.h"
 #include "innodb/records.h"
+#include "innodb/sdi.h"
 #include "innodb/system_tablespace.h"
 #include "tabledef/definition_file.h"
 
@@ -134,7 +136,8 @@ bool isLiveIndex(const DictionaryCache& dictionary, uint32_t spaceId, uint64_t i
 
 Result<LostReport> findLostIndexes(const std::vector<std::string>& files, const DefinitionsScript* definitions,
                                    const CollationCatalogue& catalogue, const std::atomic<bool>& stop,
-                                   const CarveProgress& progress, const DictionaryCache* dictionary) {
+                                   const CarveProgress& progress, const DictionaryCache* dictionary,
+                                   const OwnedIndex& owned) {
   uint64_t total = 0, before = 0;
   std::vector<ReadOnlyFile> opened;
   for (const std::string& path : files) {
@@ -154,7 +157,11 @@ Result<LostReport> findLostIndexes(const std::vector<std::string>& files, const 
     report.stopped |= carved.stopped;
     for (const auto& [key, index] : carved.indexes) {
       if (index.leaves() == 0) continue;
-      if (dictionary && isLiveIndex(*dictionary, index.spaceId, index.indexId)) continue;
+      if ((dictionary && isLiveIndex(*dictionary, index.spaceId, index.indexId)) ||
+          (owned && owned(index.spaceId, index.indexId))) {
+        ++report.liveIndexes;
+        continue;
+      }
       LostIndex lost{file.path(), index, nullptr, {}, {}};
       if (dictionary) lost.droppedName = droppedTableOf(*dictionary, index.indexId);
       if (definitions) nameIndex(file, lost, *definitions, catalogue);
@@ -171,12 +178,19 @@ Result<LostReport> findLostIndexes(const std::string& source, const DefinitionsS
   if (!pathExists(source)) return missing(source + " does not exist");
   auto files = filesOf(source);
   if (!files) return files.failure();
-  // A data folder's live tables are no lost ones: its dictionary says which they are.
+  // A data folder's live tables are no lost ones: its dictionary, or each
+  // tablespace's own definition, says which they are.
   std::unique_ptr<SystemTablespace> system;
+  std::unordered_set<uint64_t> described;
   if (isDirectory(source)) {
     if (auto opened = SystemTablespace::open(joinPath(source, "ibdata1"), catalogue)) system = std::move(*opened);
+    for (const std::string& path : *files) {
+      if (auto ids = readTablespaceIndexIds(path)) described.insert(ids->begin(), ids->end());
+    }
   }
-  return findLostIndexes(*files, definitions, catalogue, stop, progress, system ? &system->dictionary() : nullptr);
+  const OwnedIndex owned = [&](uint32_t, uint64_t indexId) { return described.count(indexId) != 0; };
+  return findLostIndexes(*files, definitions, catalogue, stop, progress, system ? &system->dictionary() : nullptr,
+                         owned);
 }
 
 std::string lostTableName(const LostIndex& lost) {

@@ -31,6 +31,7 @@ struct LostReport {
   std::vector<LostIndex> indexes;  // with leaves, by file, space id and index id
   uint64_t bytesRead = 0;
   uint64_t pagesFound = 0;
+  size_t liveIndexes = 0;  // left out: a live table's
   bool stopped = false;
 };
 
@@ -38,17 +39,19 @@ struct LostReport {
 using OwnedIndex = std::function<bool(uint32_t spaceId, uint64_t indexId)>;
 
 // Scans `source`: a file, or a folder's ibdata1 and the .ibd files of it and
-// of its sub-folders, leaving out the indexes of the tables its system
-// tablespace's dictionary holds live. `progress` hears of the bytes read of
-// all files.
+// of its sub-folders, leaving out the indexes of the live tables that its
+// system tablespace's dictionary or (MySQL 8) each tablespace's own
+// definition names. `progress` hears of the bytes read of all files.
 Result<LostReport> findLostIndexes(const std::string& source, const DefinitionsScript* definitions,
                                    const CollationCatalogue& catalogue, const std::atomic<bool>& stop,
                                    const CarveProgress& progress = {});
-// The same for the files given, leaving out the indexes `owned` claims; the
-// dictionary, where there is one, names the indexes of dropped tables.
+// The same for the files given, leaving out the live indexes of the
+// dictionary, where there is one (which also names the indexes of dropped
+// tables), and those `owned` claims.
 Result<LostReport> findLostIndexes(const std::vector<std::string>& files, const DefinitionsScript* definitions,
                                    const CollationCatalogue& catalogue, const std::atomic<bool>& stop,
-                                   const CarveProgress& progress, const DictionaryCache* dictionary);
+                                   const CarveProgress& progress, const DictionaryCache* dictionary,
+                                   const OwnedIndex& owned = {});
 
 // The indexes of a dictionary's live tables, and the dictionary's own.
 bool isLiveIndex(const DictionaryCache& dictionary, uint32_t spaceId, uint64_t indexId);

@@ -89,6 +89,18 @@ uint64_t numericProperty(std::string_view list, std::string_view key) {
   return value;
 }
 
+// An index's engine data names its root page and id: "id=155;root=4;...".
+void collectIndexIds(const JsonValue& value, std::vector<uint64_t>& ids) {
+  for (size_t i = 0; i < value.items.size(); ++i) {
+    const JsonValue& item = value.items[i];
+    const bool engineData = i < value.keys.size() && value.keys[i] == "se_private_data";
+    if (engineData && item.kind == JsonValue::Kind::String && property(item.text, "root")) {
+      ids.push_back(numericProperty(item.text, "id"));
+    }
+    collectIndexIds(item, ids);
+  }
+}
+
 bool isSystemField(const std::string& name, uint64_t hidden) {
   return hidden == kHiddenBySe && (name == "DB_ROW_ID" || name == "DB_TRX_ID" || name == "DB_ROLL_PTR");
 }
@@ -421,6 +433,14 @@ Result<SdiTable> definitionFromSdi(std::string_view json, const CollationCatalog
   if (!def) return def.failure();
   result.definition = std::move(*def);
   return result;
+}
+
+Result<std::vector<uint64_t>> sdiIndexIds(std::string_view json) {
+  auto document = parseJson(json);
+  if (!document) return document.failure();
+  std::vector<uint64_t> ids;
+  collectIndexIds(*document, ids);
+  return ids;
 }
 
 }  // namespace tavrin

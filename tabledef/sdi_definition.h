@@ -27,5 +27,7 @@ struct SdiTable {
 Result<SdiTable> definitionFromSdi(std::string_view json, const CollationCatalogue& catalogue);
 // The name, schema and kind of the table alone, with no definition.
 Result<SdiTable> sdiTableIdentity(std::string_view json);
+// The ids of every index the definition names, its partitions' included.
+Result<std::vector<uint64_t>> sdiIndexIds(std::string_view json);
 
 }  // namespace tavrin

@@ -380,6 +380,13 @@ class LostTables(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertIn("space 1 index 15: 1 pages, 1 leaves, 200 records", lines[0])
 
+    def test_live_tables_of_a_folder_are_left_out(self):
+        """A MySQL 8 folder: each tablespace's own definition names its indexes."""
+        status, lines, err = lost_lines(os.path.join(REAL, "mysql-8.0.40-sakila"))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(lines, [])
+        self.assertIn("43 indexes of live tables left out", err)
+
     def test_nothing_found_and_no_file(self):
         empty = os.path.join(self.work, "zeros.bin")
         with open(empty, "wb") as f:
