@@ -450,6 +450,14 @@ class DroppedTable(unittest.TestCase):
         self.assertEqual(status, 0, err)
         self.assertIn("table lost+found.dropped: sound, 4000 rows", out)
 
+    def test_only_ibdata1_left(self):
+        folder = os.path.join(self.work, "only-ibdata1")
+        os.mkdir(folder)
+        shutil.copy(os.path.join(data("lost_tables"), "ibdata1"), folder)
+        status, out, err = rows(folder, "lost+found", "dropped", "--definitions", self.definitions)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, self.answer)
+
     def test_named_by_the_dictionary(self):
         """Dropped while an older transaction read: the dictionary's deleted
         records name its pages; its CREATE TABLE reads them."""
