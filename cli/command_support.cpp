@@ -64,8 +64,8 @@ Status checkDefinitionsOptions(const Invocation& a) {
 void noteDefinedBy(const Recovery& recovery, const NodeTarget& table, std::ostream& err) {
   const std::string by = recovery.definedBy(table);
   if (by.empty()) return;
-  err << kProgram << ": note: " << printable(recovery.databaseOf(table) + "." + recovery.nameOf(table)) << texts::kReadBy
-      << printable(by) << '\n';
+  const std::string name = recovery.databaseOf(table) + "." + recovery.nameOf(table);
+  err << kProgram << ": note: " << printable(name) << texts::kReadBy << printable(by) << '\n';
 }
 
 void warnPassedOver(const Recovery& recovery, std::ostream& err) {

@@ -442,8 +442,8 @@ std::map<std::string, Command> commandTable(const std::string& exeFolder, std::o
                  {"--ibdata", kDefinitions}, [&](auto& a) { return checkCommand(a, exeFolder, out, err); },
                  checkDefinitionsOptions, 2}},
       {"save", {1, "save FOLDER [DATABASE [OBJECT...]] (--script DIR [--force] | --server HOST [--port N] "
-                   "[--socket PATH] --user USER [--password-file FILE]) [--replace] [--deleted-into SUFFIX] [--ibdata FILE]" +
-                   kDefinitionsUsage,
+                   "[--socket PATH] --user USER [--password-file FILE]) [--replace] [--deleted-into SUFFIX] "
+                   "[--ibdata FILE]" + kDefinitionsUsage,
                 {"--force", "--replace", kDefinitionsFirst},
                 {"--script", "--server", "--port", "--socket", "--user", "--password-file", "--ibdata", kDefinitions,
                  "--deleted-into"},

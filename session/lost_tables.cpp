@@ -232,7 +232,8 @@ Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const Co
     const std::string whose = lost.droppedName.empty() ? index
                               : index + " of the dropped table " + lost.droppedName +
                                     " (as the dictionary's deleted records say, which keep no definition of it)";
-    return missing("no definition of " + whose + " is known; give --definitions FILE.sql with its CREATE TABLE statement");
+    return missing("no definition of " + whose +
+                   " is known; give --definitions FILE.sql with its CREATE TABLE statement");
   }
   auto rows = openLostTable(lost, lost.table->definition, catalogue);
   if (rows) return rows;

@@ -208,7 +208,9 @@ Result<std::unique_ptr<TableRows>> Recovery::openTable(const NodeTarget& table) 
 
 Result<std::unique_ptr<TableRows>> Recovery::openTable(const NodeTarget& table, TableDefinition definition) {
   const TableEntry& entry = session_.tables[table.index];
-  if (entry.lostIndex >= 0) return openLostTable(session_.lost->indexes[size_t(entry.lostIndex)], definition, catalogue_);
+  if (entry.lostIndex >= 0) {
+    return openLostTable(session_.lost->indexes[size_t(entry.lostIndex)], definition, catalogue_);
+  }
   return withSystemProblem(TableRows::open(session_.databaseFolders[size_t(entry.databaseIndex)], entry.name,
                                            std::move(definition), catalogue_, [this] { return innodbSystem(); }));
 }

@@ -1127,7 +1127,9 @@ Status Parser::addRowVersions() {
     }
   }
   const auto start = role(1), end = role(2);
-  if (start == columns_.end() || end == columns_.end()) return damaged("a system-versioned table needs both ROW START and ROW END");
+  if (start == columns_.end() || end == columns_.end()) {
+    return damaged("a system-versioned table needs both ROW START and ROW END");
+  }
   for (ColumnDraft* d : {&*start, &*end}) {
     d->explicitNotNull = true;
     d->explicitNull = false;
@@ -1136,7 +1138,8 @@ Status Parser::addRowVersions() {
   const std::string endName = asciiLower(end->column.name);
   for (KeyDraft& k : keys_) {
     if (!k.key.isUnique()) continue;
-    const bool hasEnd = std::any_of(k.parts.begin(), k.parts.end(), [&](const auto& p) { return asciiLower(p.first) == endName; });
+    const bool hasEnd =
+        std::any_of(k.parts.begin(), k.parts.end(), [&](const auto& p) { return asciiLower(p.first) == endName; });
     if (!hasEnd) {
       k.parts.push_back({end->column.name, std::nullopt});
       k.descending.push_back(false);
