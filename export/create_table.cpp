@@ -341,6 +341,35 @@ std::string periodClause(const TableDefinition& t) {
   return "  PERIOD FOR SYSTEM_TIME (" + quoteIdentifier(start.name) + ", " + quoteIdentifier(end.name) + ")";
 }
 
+const char* ruleText(ForeignRule rule) {
+  switch (rule) {
+    case ForeignRule::Restrict: return "RESTRICT";
+    case ForeignRule::Cascade: return "CASCADE";
+    case ForeignRule::SetNull: return "SET NULL";
+    case ForeignRule::NoAction: return "NO ACTION";
+    case ForeignRule::SetDefault: return "SET DEFAULT";
+  }
+  return "";
+}
+
+std::string quotedList(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + quoteIdentifier(name);
+  return text;
+}
+
+// As InnoDB shows it: the referenced table's database only where it is
+// another's, and the rules but the default RESTRICT.
+std::string foreignKeyLine(const ForeignKeyDefinition& key) {
+  std::string text = "  CONSTRAINT " + quoteIdentifier(key.name) + " FOREIGN KEY (" + quotedList(key.columns) +
+                     ") REFERENCES ";
+  if (!key.referencedDatabase.empty()) text += quoteIdentifier(key.referencedDatabase) + ".";
+  text += quoteIdentifier(key.referencedTable) + " (" + quotedList(key.referencedColumns) + ")";
+  if (key.onDelete != ForeignRule::Restrict) text += std::string(" ON DELETE ") + ruleText(key.onDelete);
+  if (key.onUpdate != ForeignRule::Restrict) text += std::string(" ON UPDATE ") + ruleText(key.onUpdate);
+  return text;
+}
+
 Result<std::vector<std::string>> definitionLines(const Context& x) {
   const ValueDecoder decoder(x.table, x.catalogue);
   std::vector<std::string> lines;
@@ -359,6 +388,7 @@ Result<std::vector<std::string>> definitionLines(const Context& x) {
   if (x.table.versioning) {
     if (std::string period = periodClause(x.table); !period.empty()) lines.push_back(std::move(period));
   }
+  for (const ForeignKeyDefinition& key : x.table.foreignKeys) lines.push_back(foreignKeyLine(key));
   for (const CheckConstraint& check : x.table.checks) {
     auto e = sqlPiece(check.expression, "the constraint " + check.name);
     if (!e) return e.failure();

@@ -1,10 +1,12 @@
 #include "innodb/dictionary.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
 #include "base/text.h"
 #include "innodb/records.h"
+#include "tabledef/definition_file.h"
 
 namespace tavrin {
 
@@ -99,7 +101,96 @@ void walkTree(const Tablespace& space, uint32_t root, std::optional<Failure>& da
 
 bool isDeleted(ByteView page, uint32_t origin) { return redundantInfoBits(page, origin) & kDeletedFlag; }
 
+// The foreign keys and their columns, from the trees SYS_TABLES and
+// SYS_INDEXES name; a dictionary of a server before foreign keys has none.
+void loadForeignKeys(const Tablespace& system, DictionaryCache& d) {
+  auto rootOf = [&](const char* name) {
+    const SysTablesRecord* table = d.findTable(name);
+    return table ? d.clusteredRoot(table->tableId) : 0;
+  };
+  constexpr uint32_t kCountBits = 0xFFFFFF;
+  if (const uint32_t root = rootOf("SYS_FOREIGN")) {
+    walkTree(system, root, d.damage, [&](ByteView p, uint32_t origin, const std::vector<RecordField>& f) {
+      SysForeignRecord r;
+      r.id = textField(p, f, 0);
+      r.forName = textField(p, f, 3);
+      r.refName = textField(p, f, 4);
+      const uint32_t columns = uint32_t(beN(fieldOfWidth(p, f, 5, 4), 0, 8));
+      r.columnCount = columns & kCountBits;
+      r.rules = columns >> 24;
+      r.deleted = isDeleted(p, origin);
+      d.sysForeign.push_back(std::move(r));
+    });
+  }
+  if (const uint32_t root = rootOf("SYS_FOREIGN_COLS")) {
+    walkTree(system, root, d.damage, [&](ByteView p, uint32_t origin, const std::vector<RecordField>& f) {
+      SysForeignColsRecord r;
+      r.id = textField(p, f, 0);
+      r.position = uint32_t(beN(fieldOfWidth(p, f, 1, 4), 0, 8));
+      r.forColumn = textField(p, f, 4);
+      r.refColumn = textField(p, f, 5);
+      r.deleted = isDeleted(p, origin);
+      d.sysForeignCols.push_back(std::move(r));
+    });
+  }
+  for (size_t i = 0; i < d.sysForeign.size(); ++i) d.foreignOfTable.emplace(asciiLower(d.sysForeign[i].forName), i);
+  for (size_t i = 0; i < d.sysForeignCols.size(); ++i) d.columnsOfForeign.emplace(d.sysForeignCols[i].id, i);
+}
+
+ForeignRule deleteRule(uint32_t bits) {
+  if (bits & ForeignRuleBit::DeleteCascade) return ForeignRule::Cascade;
+  if (bits & ForeignRuleBit::DeleteSetNull) return ForeignRule::SetNull;
+  if (bits & ForeignRuleBit::DeleteNoAction) return ForeignRule::NoAction;
+  return ForeignRule::Restrict;
+}
+
+ForeignRule updateRule(uint32_t bits) {
+  if (bits & ForeignRuleBit::UpdateCascade) return ForeignRule::Cascade;
+  if (bits & ForeignRuleBit::UpdateSetNull) return ForeignRule::SetNull;
+  if (bits & ForeignRuleBit::UpdateNoAction) return ForeignRule::NoAction;
+  return ForeignRule::Restrict;
+}
+
+// "db/name" split at its first slash.
+std::pair<std::string, std::string> splitName(const std::string& name) {
+  const size_t slash = name.find('/');
+  if (slash == std::string::npos) return {std::string(), name};
+  return {name.substr(0, slash), name.substr(slash + 1)};
+}
+
 }  // namespace
+
+std::vector<ForeignKeyDefinition> DictionaryCache::foreignKeysOf(const std::string& name) const {
+  std::vector<const SysForeignRecord*> owned;
+  const auto [first, last] = foreignOfTable.equal_range(asciiLower(name));
+  for (auto at = first; at != last; ++at) {
+    if (!sysForeign[at->second].deleted) owned.push_back(&sysForeign[at->second]);
+  }
+  std::sort(owned.begin(), owned.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+  const std::string database = splitName(name).first;
+  std::vector<ForeignKeyDefinition> keys;
+  for (const SysForeignRecord* r : owned) {
+    ForeignKeyDefinition key;
+    key.name = splitName(r->id).second;
+    const auto [refDatabase, refTable] = splitName(r->refName);
+    if (asciiLower(refDatabase) != asciiLower(database)) key.referencedDatabase = objectNameFromFileName(refDatabase);
+    key.referencedTable = objectNameFromFileName(refTable);
+    key.onDelete = deleteRule(r->rules);
+    key.onUpdate = updateRule(r->rules);
+    std::vector<const SysForeignColsRecord*> columns;
+    const auto [from, to] = columnsOfForeign.equal_range(r->id);
+    for (auto at = from; at != to; ++at) {
+      if (!sysForeignCols[at->second].deleted) columns.push_back(&sysForeignCols[at->second]);
+    }
+    std::sort(columns.begin(), columns.end(), [](const auto* a, const auto* b) { return a->position < b->position; });
+    for (const SysForeignColsRecord* c : columns) {
+      key.columns.push_back(c->forColumn);
+      key.referencedColumns.push_back(c->refColumn);
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
 
 bool MainType::isString(int32_t t) { return (t >= 0 && t <= 5) || t == VarMysql || t == Mysql; }
 
@@ -184,6 +275,7 @@ DictionaryCache loadDictionary(const Tablespace& system, const CollationCatalogu
     i.deleted = isDeleted(p, origin);
     d.sysIndexes.push_back(std::move(i));
   });
+  loadForeignKeys(system, d);
   return d;
 }
 

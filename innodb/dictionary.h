@@ -1,14 +1,17 @@
 #pragma once
 // The InnoDB data dictionary kept in the system tablespace: the records of
-// SYS_TABLES, SYS_COLUMNS and SYS_INDEXES, read from their fixed root pages.
+// SYS_TABLES, SYS_COLUMNS and SYS_INDEXES, read from their fixed root pages,
+// and of SYS_FOREIGN and SYS_FOREIGN_COLS, found through them.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "innodb/page.h"
 #include "tabledef/collation_catalogue.h"
+#include "tabledef/table_definition.h"
 
 namespace tavrin {
 
@@ -73,10 +76,44 @@ struct SysIndexesRecord {
   bool deleted = false;
 };
 
+// The rules of a foreign key, kept above its column count.
+namespace ForeignRuleBit {
+inline constexpr uint32_t DeleteCascade = 1;
+inline constexpr uint32_t DeleteSetNull = 2;
+inline constexpr uint32_t UpdateCascade = 4;
+inline constexpr uint32_t UpdateSetNull = 8;
+inline constexpr uint32_t DeleteNoAction = 16;
+inline constexpr uint32_t UpdateNoAction = 32;
+}  // namespace ForeignRuleBit
+
+// A foreign key: its name and the tables as the files are named
+// (database/constraint, database/table).
+struct SysForeignRecord {
+  std::string id;
+  std::string forName;
+  std::string refName;
+  uint32_t columnCount = 0;
+  uint32_t rules = 0;  // the DELETE and UPDATE bits of ForeignRuleBit
+  bool deleted = false;
+};
+
+struct SysForeignColsRecord {
+  std::string id;
+  uint32_t position = 0;
+  std::string forColumn;
+  std::string refColumn;
+  bool deleted = false;
+};
+
 struct DictionaryCache {
   std::vector<SysTablesRecord> sysTables;
   std::vector<SysColumnsRecord> sysColumns;
   std::vector<SysIndexesRecord> sysIndexes;
+  std::vector<SysForeignRecord> sysForeign;
+  std::vector<SysForeignColsRecord> sysForeignCols;
+  // Places in sysForeign by the lowered table name, in sysForeignCols by key id.
+  std::unordered_multimap<std::string, size_t> foreignOfTable;
+  std::unordered_multimap<std::string, size_t> columnsOfForeign;
   std::optional<Failure> damage;  // the first damage met while reading, if any
 
   // The live record of a table named database/table, or null. A server
@@ -89,6 +126,8 @@ struct DictionaryCache {
   std::string whyNotFound(const std::string& name) const;
   // The root page of the table's clustered index, or 0.
   uint32_t clusteredRoot(uint64_t tableId) const;
+  // The live foreign keys of a table named database/table, by name.
+  std::vector<ForeignKeyDefinition> foreignKeysOf(const std::string& name) const;
   // The table's clustered index, or null.
   const SysIndexesRecord* clusteredIndex(uint64_t tableId) const;
 };

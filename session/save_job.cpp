@@ -1,6 +1,7 @@
 #include "session/save_job.h"
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include "base/file.h"
@@ -153,6 +154,27 @@ TableDefinition forDeletedRows(TableDefinition definition) {
   return definition;
 }
 
+// A foreign key is written whatever it refers to; one to a table this save
+// did not make is said, for the load leaves it dangling until that table is there.
+void noteForeignKeysToTablesNotSaved(std::vector<SavedObject>& objects) {
+  std::set<std::pair<std::string, std::string>> made;
+  for (const SavedObject& o : objects) {
+    const bool saved = o.outcome == SaveOutcome::Saved || o.outcome == SaveOutcome::SavedWithLosses;
+    if (saved && std::string_view(o.kind) == "table") made.insert({asciiLower(o.database), asciiLower(o.name)});
+  }
+  for (SavedObject& o : objects) {
+    std::vector<std::string> dangling;
+    for (const auto& [constraint, table] : o.references) {
+      if (made.count({asciiLower(table.first), asciiLower(table.second)})) continue;
+      dangling.push_back("its foreign key " + constraint + " refers to " + table.first + "." + table.second +
+                         ", which this save did not make");
+    }
+    if (dangling.empty()) continue;
+    std::string& text = o.outcome == SaveOutcome::Saved ? o.note : o.detail;
+    text = joined({text, joined(dangling)});
+  }
+}
+
 void markAll(std::vector<SavedObject>& saved, SaveOutcome from, SaveOutcome to, const std::string& detail) {
   for (SavedObject& s : saved) {
     if (s.outcome != from && !(from == SaveOutcome::Saved && s.outcome == SaveOutcome::SavedWithLosses)) continue;
@@ -174,7 +196,7 @@ std::string SavedObject::line() const {
   std::string text = std::string(kind) + " " + where + ": ";
   const std::string rowCount = std::string(kind) == "table" ? ", " + std::to_string(rows) + " rows" : "";
   switch (outcome) {
-    case SaveOutcome::Saved: text += "saved" + rowCount; break;
+    case SaveOutcome::Saved: text += "saved" + rowCount + (note.empty() ? "" : "; " + note); break;
     case SaveOutcome::SavedWithLosses: text += "saved" + rowCount + "; " + detail; break;
     case SaveOutcome::Skipped: text += "skipped: " + detail; break;
     case SaveOutcome::Failed: text += "failed: " + detail; break;
@@ -222,6 +244,7 @@ SaveReport SaveJob::run(const SaveRequest& request, const std::atomic<bool>& sto
   if (innodbSystemSource_) innodbSystem_ = innodbSystemSource_();
   SaveReport report;
   for (const Database& database : databasesOf(request)) saveDatabase(database, request, report);
+  noteForeignKeysToTablesNotSaved(report.objects);
   report.stopped = stopped();
   for (const SavedObject& o : report.objects) report.rows += o.outcome == SaveOutcome::Saved ||
                                                                      o.outcome == SaveOutcome::SavedWithLosses
@@ -399,6 +422,10 @@ std::vector<SavedObject> SaveJob::saveTable(StatementTarget& target, ServerConne
   }
   saved.detail = joined({counterFits ? "" : counterFits.reason(), work.losses});
   saved.outcome = saved.detail.empty() ? SaveOutcome::Saved : SaveOutcome::SavedWithLosses;
+  for (const ForeignKeyDefinition& key : definition.foreignKeys) {
+    const std::string& database = key.referencedDatabase.empty() ? saved.database : key.referencedDatabase;
+    saved.references.push_back({key.name, {database, key.referencedTable}});
+  }
   if (request.deletedSuffix.empty()) return {saved};
   return {saved, saveDeletedRows(target, server, database, saved.name, **rows, request)};
 }

@@ -223,6 +223,21 @@ struct CheckConstraint {
   std::string expression;
 };
 
+// What a FOREIGN KEY does to the rows that refer to a row deleted or
+// changed. The server's own default (RESTRICT) goes unsaid.
+enum class ForeignRule : uint8_t { Restrict, Cascade, SetNull, NoAction, SetDefault };
+
+// A FOREIGN KEY, which InnoDB keeps in its own dictionary, not in the .frm.
+struct ForeignKeyDefinition {
+  std::string name;
+  std::vector<std::string> columns;
+  std::string referencedDatabase;  // empty for the table's own database
+  std::string referencedTable;
+  std::vector<std::string> referencedColumns;
+  ForeignRule onDelete = ForeignRule::Restrict;
+  ForeignRule onUpdate = ForeignRule::Restrict;
+};
+
 // An option the storage engine defines, name=value, as written in CREATE TABLE.
 struct EngineOption {
   std::string name;
@@ -306,6 +321,8 @@ struct TableDefinition {
   // segment after it, the table's options) could not be read.
   std::optional<Failure> extrasProblem;
   std::vector<CheckConstraint> checks;
+  // In the order the server shows them: by name.
+  std::vector<ForeignKeyDefinition> foreignKeys;
   // System versioning: the 0-based numbers of the row start and end columns.
   std::optional<std::pair<uint16_t, uint16_t>> versioning;
 

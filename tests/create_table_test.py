@@ -125,7 +125,8 @@ class EveryRecordedTable(unittest.TestCase):
                 with self.subTest(fixture=script, table=f"{database}.{d['name']}"):
                     statement = in_its_layouts(statement_of(data(script), database, d["name"], server_zone(script)))
                     statement = DATA_DIRECTORY.sub(f" DATA DIRECTORY='{elsewhere}/'", statement)
-                    r = server.client(statement, copy, check=False)
+                    # A foreign key may name a table made after it, or none.
+                    r = server.client("SET foreign_key_checks = 0;" + statement, copy, check=False)
                     if (script, d["name"]) in NOT_GIVEN_BACK:
                         self.assertNotEqual(r.returncode, 0)
                         continue

@@ -93,7 +93,7 @@ def original_states(script, tables):
 class SaveRoundTrip(unittest.TestCase):
     SCRIPTS = ("myisam_rows", "innodb_rows", "innodb_system", "innodb_deleted", "innodb_redundant", "innodb_instant",
                "partitions", "objects", "definitions", "structure", "page_size_4k", "save_names", "innodb_compressed",
-               "myisam_packed", "innodb_page_compressed")
+               "myisam_packed", "innodb_page_compressed", "foreign_keys")
 
     @classmethod
     def setUpClass(cls):
@@ -114,7 +114,9 @@ class SaveRoundTrip(unittest.TestCase):
         return self.save(*args, "--server", "localhost", "--socket", self.target.socket, "--user", "root")
 
     def drop(self, databases):
-        self.target.client("".join(f"DROP DATABASE IF EXISTS {name(d)};" for d in databases))
+        # A foreign key from one database to another would keep the other from going first.
+        self.target.client("SET foreign_key_checks = 0;" +
+                           "".join(f"DROP DATABASE IF EXISTS {name(d)};" for d in databases))
 
     def load_scripts(self, folder):
         for file in sorted(os.listdir(folder)):
@@ -227,6 +229,22 @@ class SakilaOfMysql55(unittest.TestCase):
             for table in set(tables) - {"payment", "rental"}:
                 self.assertEqual(rows_of(server, "mysql-5.5.35-sakila", table, "+03:00"),
                                  rows_of(server, "sakila", table), table)
+
+
+class ForeignKeysSaved(unittest.TestCase):
+    """Every foreign key is written inside its CREATE TABLE; one to a table
+    the save does not make is said in the summary, and the save is whole."""
+
+    def test_keys_to_tables_not_saved_are_named(self):
+        with tempfile.TemporaryDirectory(prefix="tavrin-save-") as scripts:
+            status, out, err = recover("save", data("foreign_keys"), "refs", "--script", scripts)
+            self.assertEqual(status, 0, err)
+            lines = out.splitlines()
+            self.assertIn("table refs.orphan: saved, 1 rows; its foreign key to_nowhere refers to "
+                          "refs.missing_table, which this save did not make", lines)
+            self.assertIn("table refs.parent: saved, 3 rows; its foreign key parent_country refers to "
+                          "other db.country, which this save did not make", lines)
+            self.assertIn("table refs.child: saved, 3 rows", lines)
 
 
 class SaveCommandLine(unittest.TestCase):
