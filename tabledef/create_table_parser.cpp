@@ -246,6 +246,11 @@ struct ColumnDraft {
   uint8_t rowVersion = 0;    // GENERATED ALWAYS AS ROW START (1) or ROW END (2)
 };
 
+struct ForeignDraft {
+  ForeignKeyDefinition key;
+  std::string indexName;  // FOREIGN KEY name (...): the name of the index the server makes for it
+};
+
 struct KeyDraft {
   KeyDefinition key;
   std::vector<std::pair<std::string, std::optional<uint64_t>>> parts;  // column and its prefix length
@@ -413,7 +418,7 @@ class Parser {
 
   Status keyItem() {
     const std::string constraint = std::exchange(constraintName_, {});
-    if (acceptWord("FOREIGN")) return skipItem();  // kept in InnoDB's dictionary, not in the rows
+    if (acceptWord("FOREIGN")) return foreignKey(constraint);
     if (acceptWord("PERIOD")) return skipItem();
     if (acceptWord("CHECK")) {
       auto expression = group();
@@ -509,6 +514,74 @@ class Parser {
       }
     }
     return Ok{};
+  }
+
+  // FOREIGN KEY [name] (columns) REFERENCES [db.]table (columns) [MATCH ...]
+  // [ON DELETE rule] [ON UPDATE rule]; the server's own index for it is
+  // made in build() where no key starts with its columns.
+  Status foreignKey(const std::string& constraint) {
+    if (Status key = expectWord("KEY"); !key) return key;
+    ForeignDraft f;
+    f.key.name = constraint;
+    if (!peekSymbol('(')) {
+      auto index = name();
+      if (!index) return index.failure();
+      f.indexName = *index;
+    }
+    if (Status columns = nameList(f.key.columns); !columns) return columns;
+    if (Status references = expectWord("REFERENCES"); !references) return references;
+    auto table = name();
+    if (!table) return table.failure();
+    f.key.referencedTable = *table;
+    if (acceptSymbol('.')) {
+      auto qualified = name();
+      if (!qualified) return qualified.failure();
+      f.key.referencedDatabase = std::exchange(f.key.referencedTable, *qualified);
+    }
+    if (peekSymbol('(')) {
+      if (Status columns = nameList(f.key.referencedColumns); !columns) return columns;
+    }
+    while (!atEnd() && !peekSymbol(',') && !peekSymbol(')')) {
+      if (acceptWord("MATCH")) {
+        if (auto match = name(); !match) return match.failure();
+      } else if (acceptWord("ON")) {
+        const bool onDelete = acceptWord("DELETE");
+        if (!onDelete && !acceptWord("UPDATE")) return expected("DELETE or UPDATE");
+        auto rule = foreignRule();
+        if (!rule) return rule.failure();
+        (onDelete ? f.key.onDelete : f.key.onUpdate) = *rule;
+      } else {
+        return expected("ON DELETE, ON UPDATE or MATCH");
+      }
+    }
+    foreignKeys_.push_back(std::move(f));
+    return Ok{};
+  }
+
+  Result<ForeignRule> foreignRule() {
+    if (acceptWord("RESTRICT")) return ForeignRule::Restrict;
+    if (acceptWord("CASCADE")) return ForeignRule::Cascade;
+    if (acceptWord("SET")) {
+      if (acceptWord("NULL")) return ForeignRule::SetNull;
+      if (acceptWord("DEFAULT")) return ForeignRule::SetDefault;
+      return expected("NULL or DEFAULT");
+    }
+    if (acceptWord("NO")) {
+      if (Status action = expectWord("ACTION"); !action) return action.failure();
+      return ForeignRule::NoAction;
+    }
+    return expected("RESTRICT, CASCADE, SET NULL, SET DEFAULT or NO ACTION");
+  }
+
+  // (a, b, ...)
+  Status nameList(std::vector<std::string>& names) {
+    if (Status open = expectSymbol('('); !open) return open;
+    do {
+      auto column = name();
+      if (!column) return column.failure();
+      names.push_back(*column);
+    } while (acceptSymbol(','));
+    return expectSymbol(')');
   }
 
   // Past what the tool does not keep, to the item's end.
@@ -889,6 +962,9 @@ class Parser {
   Status settleColumn(ColumnDraft& d, size_t index);
   Status settleKey(KeyDraft& k);
   void layRowImage();
+  // The foreign keys by name, unnamed ones named TABLE_ibfk_N, each with the
+  // index the server makes for it where no key starts with its columns.
+  void addForeignKeys();
   // The row version columns of a system-versioned table: those it names,
   // else the two the server adds unseen; the row end joins every unique key.
   Status addRowVersions();
@@ -901,6 +977,7 @@ class Parser {
   ParsedTable table_;
   std::vector<ColumnDraft> columns_;
   std::vector<KeyDraft> keys_;
+  std::vector<ForeignDraft> foreignKeys_;
   std::vector<std::string> serialColumns_;
   std::string constraintName_;
   std::string tableCharset_, tableCollation_;
@@ -1102,6 +1179,33 @@ uint8_t engineCodeOf(const std::string& name) {
   return 0;
 }
 
+void Parser::addForeignKeys() {
+  int numbered = 0;
+  for (ForeignDraft& f : foreignKeys_) {
+    const bool named = !f.key.name.empty();
+    if (!named) f.key.name = table_.name + "_ibfk_" + std::to_string(++numbered);
+    const bool indexed = std::any_of(keys_.begin(), keys_.end(), [&](const KeyDraft& k) {
+      if (k.parts.size() < f.key.columns.size()) return false;
+      for (size_t i = 0; i < f.key.columns.size(); ++i) {
+        if (asciiLower(k.parts[i].first) != asciiLower(f.key.columns[i])) return false;
+      }
+      return true;
+    });
+    if (!indexed) {
+      KeyDraft k;
+      k.key.name = !f.indexName.empty() ? f.indexName : named ? f.key.name : std::string();
+      for (const std::string& column : f.key.columns) {
+        k.parts.emplace_back(column, std::nullopt);
+        k.descending.push_back(false);
+      }
+      keys_.push_back(std::move(k));
+    }
+    table_.definition.foreignKeys.push_back(f.key);
+  }
+  std::sort(table_.definition.foreignKeys.begin(), table_.definition.foreignKeys.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+}
+
 Status Parser::addRowVersions() {
   auto role = [&](uint8_t wanted) {
     return std::find_if(columns_.begin(), columns_.end(), [&](const ColumnDraft& d) { return d.rowVersion == wanted; });
@@ -1192,6 +1296,7 @@ Status Parser::build() {
   if (variable) def.createOptions |= CreateOption::PackRecord;
   layRowImage();
   for (const std::string& serial : serialColumns_) addColumnKey(serial, serial);
+  addForeignKeys();
   // The primary key first, then the unique keys, then the others, each
   // unnamed one after its first column, as the server orders and names them.
   std::stable_sort(keys_.begin(), keys_.end(), [](const KeyDraft& a, const KeyDraft& b) {

@@ -187,6 +187,9 @@ class ScriptReader {
     table.context = script_.context;
     table.definition = std::move(parsed->definition);
     table.definition.fromStatement = true;
+    for (ForeignKeyDefinition& key : table.definition.foreignKeys) {
+      if (asciiLower(key.referencedDatabase) == asciiLower(table.database)) key.referencedDatabase.clear();
+    }
     forget({table.database, table.name});
     where_[keyOf(table.database, table.name)] = script_.tables.size();
     gone_.push_back(false);

@@ -169,6 +169,32 @@ TEST(CreateTableParser, RowVersionsOnlyOfAVersionedTable) {
   }
 }
 
+// Foreign keys as the server takes them: sorted by name, an unnamed one
+// named TABLE_ibfk_N, and an index made for one no key starts with.
+TEST(CreateTableParser, ForeignKeysAndTheIndexesTheServerMakes) {
+  auto parsed = parseCreateTable(
+      "CREATE TABLE t (a int, b int, c int, KEY (b, c),"
+      " FOREIGN KEY (a) REFERENCES `other db`.p (id) MATCH FULL ON UPDATE SET NULL ON DELETE NO ACTION,"
+      " CONSTRAINT bc FOREIGN KEY (b, c) REFERENCES q (x, y) ON DELETE CASCADE,"
+      " CONSTRAINT ac FOREIGN KEY ix (a, c) REFERENCES t (a, c))",
+      catalogue());
+  ASSERT_TRUE(parsed) << parsed.reason();
+  const TableDefinition& def = parsed->definition;
+  ASSERT_EQ(def.foreignKeys.size(), 3u);
+  EXPECT_EQ(def.foreignKeys[0].name, "ac");
+  EXPECT_EQ(def.foreignKeys[1].name, "bc");
+  EXPECT_EQ(def.foreignKeys[2].name, "t_ibfk_1");
+  EXPECT_EQ(def.foreignKeys[2].referencedDatabase, "other db");
+  EXPECT_EQ(def.foreignKeys[2].referencedTable, "p");
+  EXPECT_EQ(def.foreignKeys[2].onDelete, ForeignRule::NoAction);
+  EXPECT_EQ(def.foreignKeys[2].onUpdate, ForeignRule::SetNull);
+  EXPECT_EQ(def.foreignKeys[1].referencedColumns, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(def.foreignKeys[1].onDelete, ForeignRule::Cascade);
+  std::vector<std::string> names;
+  for (const KeyDefinition& k : def.keys) names.push_back(k.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "ix"}));
+}
+
 TEST(CreateTableParser, KeysAreOrderedNamedAndSizedAsTheServerDoes) {
   auto parsed = parseCreateTable(
       "CREATE TABLE t (a int, b varchar(20), c text, KEY (b), UNIQUE (b(5), a DESC), KEY (b), PRIMARY KEY (a),"

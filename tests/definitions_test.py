@@ -90,6 +90,23 @@ def sakila_without_frm(work, relative):
     return folder, dump
 
 
+FOREIGN_KEY = re.compile(r"^  CONSTRAINT `[^`]*` FOREIGN KEY .*$")
+
+
+def foreign_keys(statement):
+    """The FOREIGN KEY lines of a CREATE TABLE, without their commas."""
+    return [line.rstrip(",") for line in statement.split("\n") if FOREIGN_KEY.match(line)]
+
+
+def without_foreign_keys(text):
+    """The statements with no FOREIGN KEY line, the comma before a closing line dropped."""
+    lines = [line for line in text.split("\n") if not FOREIGN_KEY.match(line)]
+    for i in range(len(lines) - 1):
+        if lines[i + 1].startswith(")") and lines[i].endswith(","):
+            lines[i] = lines[i][:-1]
+    return "\n".join(lines)
+
+
 def rows(folder, database, table, *options):
     return recover("rows", folder, database, table, "--all", "--full", *options)
 
@@ -149,7 +166,9 @@ class DumpOfTheServer(unittest.TestCase):
 
 class Sakila55(unittest.TestCase):
     """MySQL 5.5's Sakila, its .frm files gone, read by the full dump of its
-    rows that MariaDB 5.5 wrote (old TIMESTAMP and DATETIME layouts)."""
+    rows that MariaDB 5.5 wrote (old TIMESTAMP and DATETIME layouts). Its
+    foreign keys, which no file of the folder keeps (there is no ibdata1),
+    come from the dump's statements."""
 
     def setUp(self):
         self.work = tempfile.mkdtemp()
@@ -167,7 +186,10 @@ class Sakila55(unittest.TestCase):
                 ours = recover("structure", self.work, "sakila", table, "--sql", "--time-zone", "UTC",
                                "--definitions", self.dump)
                 theirs = recover("structure", SAKILA_55, database, table, "--sql", "--time-zone", "UTC")
-                self.assertEqual(ours[1], theirs[1])
+                self.assertEqual(without_foreign_keys(ours[1]), theirs[1])
+                with open(self.dump, encoding="latin-1") as f:
+                    dumped = re.search(r"CREATE TABLE `" + table + r"` \(.*?\n\)", f.read(), re.S).group(0)
+                self.assertEqual(foreign_keys(ours[1]), foreign_keys(dumped))
 
     def test_saved_script_equals_that_of_the_frm(self):
         """The script a save writes (proven by the round trips of the save
@@ -182,7 +204,8 @@ class Sakila55(unittest.TestCase):
             self.assertEqual(status, 0, err)
             with open(os.path.join(out, "sakila.sql"), encoding="utf-8") as f:
                 scripts.append(f.read().split("\n", 1)[1])  # after the line that names the folder
-        self.assertEqual(scripts[0], scripts[1])
+        self.assertEqual(without_foreign_keys(scripts[0]), scripts[1])
+        self.assertEqual(len(foreign_keys(scripts[0])), 16)  # the dump's 22 but those of payment and rental
 
     def test_definition_that_does_not_fit_is_refused(self):
         with open(self.dump, encoding="latin-1") as f:
