@@ -341,17 +341,6 @@ std::string periodClause(const TableDefinition& t) {
   return "  PERIOD FOR SYSTEM_TIME (" + quoteIdentifier(start.name) + ", " + quoteIdentifier(end.name) + ")";
 }
 
-const char* ruleText(ForeignRule rule) {
-  switch (rule) {
-    case ForeignRule::Restrict: return "RESTRICT";
-    case ForeignRule::Cascade: return "CASCADE";
-    case ForeignRule::SetNull: return "SET NULL";
-    case ForeignRule::NoAction: return "NO ACTION";
-    case ForeignRule::SetDefault: return "SET DEFAULT";
-  }
-  return "";
-}
-
 std::string quotedList(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + quoteIdentifier(name);
@@ -365,8 +354,8 @@ std::string foreignKeyLine(const ForeignKeyDefinition& key) {
                      ") REFERENCES ";
   if (!key.referencedDatabase.empty()) text += quoteIdentifier(key.referencedDatabase) + ".";
   text += quoteIdentifier(key.referencedTable) + " (" + quotedList(key.referencedColumns) + ")";
-  if (key.onDelete != ForeignRule::Restrict) text += std::string(" ON DELETE ") + ruleText(key.onDelete);
-  if (key.onUpdate != ForeignRule::Restrict) text += std::string(" ON UPDATE ") + ruleText(key.onUpdate);
+  if (key.onDelete != ForeignRule::Restrict) text += std::string(" ON DELETE ") + foreignRuleName(key.onDelete);
+  if (key.onUpdate != ForeignRule::Restrict) text += std::string(" ON UPDATE ") + foreignRuleName(key.onUpdate);
   return text;
 }
 

@@ -194,8 +194,14 @@ void Recovery::take(std::unique_ptr<SystemTablespace> space) {
   }
 }
 
-Result<TableDefinition> Recovery::definition(const NodeTarget& table) const {
-  return TableRows::readDefinition(session_, table.index, catalogue_);
+Result<TableDefinition> Recovery::definition(const NodeTarget& table) {
+  auto definition = TableRows::readDefinition(session_, table.index, catalogue_);
+  const TableEntry& entry = session_.tables[table.index];
+  if (definition && entry.lostIndex < 0) {
+    addDictionaryForeignKeys(*definition, session_.databaseFolders[size_t(entry.databaseIndex)], entry.name,
+                             [this] { return innodbSystem(); });
+  }
+  return definition;
 }
 
 std::vector<StructureRow> Recovery::structure(const TableDefinition& definition) const {

@@ -97,7 +97,8 @@ class Recovery {
   // Why the system tablespace found could not be read, if it could not.
   const std::optional<Failure>& systemTablespaceProblem() const { return systemProblem_; }
 
-  Result<TableDefinition> definition(const NodeTarget& table) const;
+  // The table's definition, with the foreign keys InnoDB's dictionary keeps.
+  Result<TableDefinition> definition(const NodeTarget& table);
   std::vector<StructureRow> structure(const TableDefinition& definition) const;
   // The table's rows; a failure says also why the system tablespace could
   // not be read, where that may be why.

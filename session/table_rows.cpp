@@ -205,6 +205,15 @@ Result<std::unique_ptr<RowSource>> openPartitioned(const TableDefinition& def, c
 
 }  // namespace
 
+void addDictionaryForeignKeys(TableDefinition& definition, const std::string& folder, const std::string& name,
+                              const std::function<InnodbSystem()>& innodbSystem) {
+  // InnoDB keeps a table's foreign keys in its own dictionary, not in the .frm.
+  if (definition.engineCode != kEngineInnodb || !definition.foreignKeys.empty() || !innodbSystem) return;
+  if (const DictionaryCache* dictionary = innodbSystem().dictionary) {
+    definition.foreignKeys = dictionary->foreignKeysOf(lastComponent(folder) + "/" + name);
+  }
+}
+
 Result<TableDefinition> TableRows::readDefinition(const std::string& folder, const std::string& name,
                                                   const CollationCatalogue& catalogue) {
   auto frmPath = findTableFile(folder, name, ".frm");
@@ -243,12 +252,7 @@ Result<std::unique_ptr<TableRows>> TableRows::open(const std::string& folder, co
 Result<std::unique_ptr<TableRows>> TableRows::open(const std::string& folder, const std::string& name,
                                                    TableDefinition definition, const CollationCatalogue& catalogue,
                                                    const std::function<InnodbSystem()>& innodbSystem) {
-  // InnoDB keeps a table's foreign keys in its own dictionary, not in the .frm.
-  if (definition.engineCode == kEngineInnodb && definition.foreignKeys.empty() && innodbSystem) {
-    if (const DictionaryCache* dictionary = innodbSystem().dictionary) {
-      definition.foreignKeys = dictionary->foreignKeysOf(lastComponent(folder) + "/" + name);
-    }
-  }
+  addDictionaryForeignKeys(definition, folder, name, innodbSystem);
   auto rows = std::unique_ptr<TableRows>(new TableRows());
   rows->definition_ = std::make_unique<TableDefinition>(std::move(definition));
   const TableDefinition& def = *rows->definition_;

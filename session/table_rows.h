@@ -17,6 +17,11 @@ namespace tavrin {
 
 struct RecoverySession;
 
+// The foreign keys of an InnoDB table `name` of a database folder, from the
+// system tablespace's dictionary, where its definition has none of its own.
+void addDictionaryForeignKeys(TableDefinition& definition, const std::string& databaseFolder, const std::string& name,
+                              const std::function<InnodbSystem()>& innodbSystem);
+
 class TableRows {
  public:
   // The table `name` of the database folder: its definition, then the data

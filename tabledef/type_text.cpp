@@ -174,4 +174,15 @@ std::string serverTypeText(const ColumnDefinition& c, int32_t tableCharsetId, co
   }
 }
 
+const char* foreignRuleName(ForeignRule rule) {
+  switch (rule) {
+    case ForeignRule::Restrict: return "RESTRICT";
+    case ForeignRule::Cascade: return "CASCADE";
+    case ForeignRule::SetNull: return "SET NULL";
+    case ForeignRule::NoAction: return "NO ACTION";
+    case ForeignRule::SetDefault: return "SET DEFAULT";
+  }
+  return "";
+}
+
 }  // namespace tavrin

@@ -17,6 +17,9 @@ const char* typeName(const ColumnDefinition& column);
 std::string columnTypeText(const ColumnDefinition& column, int32_t tableCharsetId,
                            const CollationCatalogue& catalogue);
 
+// RESTRICT, CASCADE, SET NULL, NO ACTION or SET DEFAULT.
+const char* foreignRuleName(ForeignRule rule);
+
 // The type with its lengths and attributes as SHOW CREATE TABLE writes it;
 // empty for a type code the server does not know.
 std::string serverTypeText(const ColumnDefinition& column, int32_t tableCharsetId,

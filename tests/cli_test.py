@@ -384,6 +384,21 @@ class PackedMyisam(unittest.TestCase):
                 self.assertIn(reason, err)
 
 
+class ForeignKeysShown(unittest.TestCase):
+    """The structure view names each foreign key after the columns: its
+    columns, the table and columns it refers to, and its rules."""
+
+    def test_structure_rows(self):
+        status, out, err = recover("structure", data("foreign_keys"), "refs", "child")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.splitlines()[-2:], [
+            "boss\tFOREIGN KEY\t\t\tchild_ibfk_1: child (id) ON DELETE SET NULL",
+            "parent_id, parent_code\tFOREIGN KEY\t\t\tchild_parent: parent (id, code) ON DELETE CASCADE "
+            "ON UPDATE CASCADE"])
+        status, out, err = recover("structure", data("foreign_keys"), "refs", "parent")
+        self.assertIn("country_id\tFOREIGN KEY\t\t\tparent_country: other db.country (id) ON UPDATE CASCADE", out)
+
+
 class MyisamDeletedRows(unittest.TestCase):
     """`rows --deleted` of a fixed-length MyISAM table: every deleted row,
     its values as the server held them but those whose bytes or NULL flag
