@@ -1,5 +1,6 @@
 #include "tabledef/sdi_definition.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/json.h"
@@ -358,6 +359,46 @@ void readTableOptions(TableDefinition& def, const JsonValue& table) {
   def.newTemporalFormat = true;
 }
 
+// The dictionary's rules: 1 NO ACTION, 2 RESTRICT, 3 CASCADE, 4 SET NULL, 5 SET DEFAULT.
+ForeignRule foreignRuleOf(uint64_t rule) {
+  switch (rule) {
+    case 1: return ForeignRule::NoAction;
+    case 3: return ForeignRule::Cascade;
+    case 4: return ForeignRule::SetNull;
+    case 5: return ForeignRule::SetDefault;
+    default: return ForeignRule::Restrict;
+  }
+}
+
+// The table's foreign keys, by name; a key's columns by their places among
+// the definition's columns.
+std::vector<ForeignKeyDefinition> foreignKeysOf(const JsonValue& table, const std::vector<JsonValue>& columns) {
+  std::vector<ForeignKeyDefinition> keys;
+  const std::vector<JsonValue>* listed = arrayOf(table, "foreign_keys");
+  if (!listed) return keys;
+  const std::string schema = textOf(table, "schema_ref");
+  for (const JsonValue& key : *listed) {
+    ForeignKeyDefinition f;
+    f.name = textOf(key, "name");
+    const std::string referencedSchema = textOf(key, "referenced_table_schema_name");
+    if (referencedSchema != schema) f.referencedDatabase = referencedSchema;
+    f.referencedTable = textOf(key, "referenced_table_name");
+    f.onDelete = foreignRuleOf(numberOf(key, "delete_rule"));
+    f.onUpdate = foreignRuleOf(numberOf(key, "update_rule"));
+    const std::vector<JsonValue>* elements = arrayOf(key, "elements");
+    for (size_t i = 0; elements && i < elements->size(); ++i) {
+      const JsonValue& element = (*elements)[i];
+      const uint64_t at = numberOf(element, "column_opx", UINT64_MAX);
+      if (at >= columns.size()) continue;
+      f.columns.push_back(textOf(columns[at], "name"));
+      f.referencedColumns.push_back(textOf(element, "referenced_column_name"));
+    }
+    keys.push_back(std::move(f));
+  }
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return keys;
+}
+
 Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue& catalogue) {
   const std::vector<JsonValue>* columns = arrayOf(table, "columns");
   const std::vector<JsonValue>* indexes = arrayOf(table, "indexes");
@@ -377,6 +418,7 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
     if (!flagOf(index, "hidden")) def.keys.push_back(keyOf(index, *places));
   }
   markKeyColumns(def);
+  def.foreignKeys = foreignKeysOf(table, *columns);
   const JsonValue* clustered = clusteredIndexOf(*indexes, *places);
   if (!clustered) return damaged("the table's definition names no clustered index");
   auto stored = storedIndexOf(*clustered, *places, def);

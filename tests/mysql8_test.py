@@ -108,6 +108,30 @@ SCHEMA = {
               "UNIQUE KEY `idx_unique_manager` (`manager_staff_id`)", "KEY `idx_fk_address_id` (`address_id`)"],
 }
 
+# Its foreign keys, as sakila-schema.sql makes them, all ON DELETE RESTRICT
+# (the default, which SHOW CREATE TABLE leaves unsaid) ON UPDATE CASCADE.
+FOREIGN_KEYS = {
+    "address": [("fk_address_city", "city_id", "city", "city_id")],
+    "city": [("fk_city_country", "country_id", "country", "country_id")],
+    "customer": [("fk_customer_address", "address_id", "address", "address_id"),
+                 ("fk_customer_store", "store_id", "store", "store_id")],
+    "film": [("fk_film_language", "language_id", "language", "language_id"),
+             ("fk_film_language_original", "original_language_id", "language", "language_id")],
+    "film_actor": [("fk_film_actor_actor", "actor_id", "actor", "actor_id"),
+                   ("fk_film_actor_film", "film_id", "film", "film_id")],
+    "film_category": [("fk_film_category_category", "category_id", "category", "category_id"),
+                      ("fk_film_category_film", "film_id", "film", "film_id")],
+    "inventory": [("fk_inventory_film", "film_id", "film", "film_id"),
+                  ("fk_inventory_store", "store_id", "store", "store_id")],
+    "staff": [("fk_staff_address", "address_id", "address", "address_id"),
+              ("fk_staff_store", "store_id", "store", "store_id")],
+    "store": [("fk_store_address", "address_id", "address", "address_id"),
+              ("fk_store_staff", "manager_staff_id", "staff", "staff_id")],
+}
+for _table, _keys in FOREIGN_KEYS.items():
+    SCHEMA[_table] += [f"CONSTRAINT `{name}` FOREIGN KEY (`{column}`) REFERENCES `{table}` (`{to}`) ON UPDATE CASCADE"
+                       for name, column, table, to in _keys]
+
 # Where MySQL 8's sample data is not the dump's: it added address.location
 # and with it a new last_update to every address, and gave the staff other
 # last_update values and Jon no password. The dump lost the accents of its
