@@ -55,9 +55,9 @@ struct SavedObject {
   SaveOutcome outcome = SaveOutcome::NotSaved;
   uint64_t rows = 0;   // tables: the rows saved
   std::string detail;  // why, for any outcome but Saved; what was lost
-  std::string note;    // worth saying of an object saved whole, such as a foreign key to a table not saved
+  std::string note = {};  // worth saying of an object saved whole, such as a foreign key to a table not saved
   // Tables: the tables its foreign keys refer to (database, table), by constraint name.
-  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> references;
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> references = {};
 
   // "table shop.items: saved, 120 rows", "view shop.v: failed: ..."
   std::string line() const;
