@@ -329,8 +329,9 @@ TEST(InnodbDamage, AColumnPositionPastTheTableIsNoColumnOfIt) {
 // outside its page is judged by the sanitizer build, which runs these rounds
 // too.
 TEST(InnodbDamage, RandomlyChangedDictionary) {
+  // The pages up to the last dictionary tree's (SYS_FOREIGN_COLS) root.
   const std::vector<uint8_t> whole = test::readBytes(test::realFixtures() + "/mariadb-10.1.9-datadir/ibdata1");
-  const std::vector<uint8_t> original(whole.begin(), whole.begin() + 16 * 16384);
+  const std::vector<uint8_t> original(whole.begin(), whole.begin() + 320 * 16384);
   test::ScratchFolder folder;
   auto intactSpace = Tablespace::open(folder.write("intact", std::string(original.begin(), original.end())));
   ASSERT_TRUE(intactSpace);

@@ -146,7 +146,8 @@ class SaveRoundTrip(unittest.TestCase):
         self.assertEqual(len(unread), len(expected), out)
         self.assertEqual(status, 1 if expected else 0, err)
         others = [line for line in lines if line not in unread]
-        self.assertTrue(all(re.search(r": saved(, \d+ rows)?$", line) for line in others), out)
+        saved = re.compile(r": saved(, \d+ rows)?(; its foreign key .*, which this save did not make)?$")
+        self.assertTrue(all(saved.search(line) for line in others), out)
         self.assertEqual(len([line for line in lines if not line.startswith("database ")]), len(definitions), out)
         self.assertNotIn("mysql.", out)
 
