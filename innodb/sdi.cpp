@@ -3,8 +3,11 @@
 #include <unordered_set>
 
 #include "base/inflate.h"
+#include "base/path.h"
+#include "base/text.h"
 #include "innodb/external.h"
 #include "innodb/records.h"
+#include "tabledef/definition_file.h"
 
 namespace tavrin {
 
@@ -142,7 +145,16 @@ Result<std::vector<SdiRecord>> readSdi(const Tablespace& space) {
 
 namespace {
 
-// The JSON of the table's record among the tablespace's SDI records.
+// The table a tablespace file is named after: "t1.ibd", "t1#p#p0.ibd".
+std::string tableOfFile(const std::string& path) {
+  std::string stem = lastComponent(path);
+  stem = stem.substr(0, stem.rfind('.'));
+  return asciiLower(objectNameFromFileName(stem.substr(0, asciiLower(stem).find("#p#"))));
+}
+
+// The JSON of the table's record among the tablespace's SDI records. A file
+// imported into another table keeps the exported table's record beside its
+// own: the one of the table the file is named after is the table's.
 Result<std::string> tableRecord(const std::string& path) {
   auto space = Tablespace::open(path);
   if (!space) return space.failure();
@@ -151,9 +163,14 @@ Result<std::string> tableRecord(const std::string& path) {
   }
   auto records = readSdi(*space);
   if (!records) return records.failure();
+  std::string* first = nullptr;
   for (SdiRecord& record : *records) {
-    if (record.type == kSdiTypeTable) return std::move(record.json);
+    if (record.type != kSdiTypeTable) continue;
+    auto identity = sdiTableIdentity(record.json);
+    if (identity && asciiLower(identity->name) == tableOfFile(path)) return std::move(record.json);
+    if (!first) first = &record.json;
   }
+  if (first) return std::move(*first);
   return missing(path + ": the tablespace holds no table's definition");
 }
 

@@ -39,7 +39,12 @@ WalkEnd PartitionedRows::read(PageStart start, size_t maxRows, const RowSink& si
   if (start == firstPage()) {
     // Partitions that cannot be read are told once, with the first page.
     for (const Partition& p : partitions_) {
-      if (!p.rows) end.passedOver.passOver("a partition that cannot be read (" + p.problem->reason + ")", inPart("partition " + p.name), "partition");
+      if (p.rows) continue;
+      if (p.problem->kind == ErrorKind::Missing) {
+        end.passedOver.missing(p.problem->reason, inPart("partition " + p.name), "partition");
+      } else {
+        end.passedOver.passOver("a partition that cannot be read (" + p.problem->reason + ")", inPart("partition " + p.name), "partition");
+      }
     }
   }
   size_t index = start == kEndOfPages ? partitions_.size() : size_t(uint64_t(start.page) >> kPartitionShift);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tabledef/row_values.h"
+#include "tabledef/table_definition.h"
 
 namespace tavrin {
 
@@ -17,6 +18,9 @@ class PartitionedRows : public RowSource {
  public:
   struct Partition {
     std::string name;
+    // The partition's own definition, where it differs from the table's
+    // (MySQL 8: the root of its tree); its rows read by it.
+    std::unique_ptr<TableDefinition> definition;
     std::unique_ptr<RowSource> rows;  // null when it could not be opened,
     std::optional<Failure> problem;   // and why, naming its file
   };

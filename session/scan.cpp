@@ -150,26 +150,37 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
   auto holds = [](const std::vector<std::string>& stems, const std::string& stem) {
     return std::find(stems.begin(), stems.end(), stem) != stems.end();
   };
+  // MySQL 8 keeps a partitioned table's definition in its first
+  // partition's tablespace only: the others wait for it.
+  std::vector<std::string> undescribedPartitions;
   for (const std::string& file : files) {
     if (session.stopRequested) return;
     const std::string stem = tableStemOf(file);
     if (holds(defined, stem)) continue;
     const std::string path = joinPath(folder, file);
+    const bool partitionFile = tableFileStemOf(file).size() < withoutExtension(file).size();
     bool olderTablespace = false;
     if (lowerExtension(file) == "ibd" && !holds(unreadable, stem)) {
       auto table = readTablespaceIdentity(path);
       if (table && !table->internal) {
-        addTable(session, tablesNode, databaseIndex, file);
-        defined.push_back(asciiLower(withoutExtension(file)));
+        addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".ibd");
+        defined.push_back(stem);
         continue;
       }
       if ((table && table->internal) || isFullTextIndexFile(file)) continue;
+      if (!table && partitionFile && table.kind() == ErrorKind::Missing) {
+        undescribedPartitions.push_back(path);
+        continue;
+      }
       if (!table && table.kind() != ErrorKind::Unsupported && !scriptTableOf(session, folder, file)) {
         session.passedOver.push_back({path, "no .frm, and the definition the tablespace keeps cannot be read: " +
                                                 table.reason()});
         continue;
       }
       olderTablespace = !table;
+    } else if (partitionFile && (lowerExtension(file) == "cfg" || lowerExtension(file) == "cfp")) {
+      undescribedPartitions.push_back(path);  // a partition's export metadata
+      continue;
     }
     if (!holds(unreadable, stem) && scriptTableOf(session, folder, file)) {
       addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".frm", true);
@@ -177,6 +188,11 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
       continue;
     }
     session.passedOver.push_back({path, unaccountedReason(session, file, holds(unreadable, stem), olderTablespace)});
+  }
+  for (const std::string& path : undescribedPartitions) {
+    if (holds(defined, tableStemOf(lastComponent(path)))) continue;
+    session.passedOver.push_back({path, "no partition of its table keeps the table's definition (MySQL 8 keeps it in the "
+                                        "first partition's tablespace, which is not in the folder)"});
   }
 }
 
@@ -235,9 +251,11 @@ void ScanDatabaseFolder(RecoverySession& session, const std::string& folder, int
       session.tree.setItemData(trigger, int32_t(session.triggers.size()));
     }
   }
-  // Tablespaces that describe themselves first, so that their partitions' files count as theirs.
-  std::stable_partition(tableFiles.begin(), tableFiles.end(),
-                        [](const std::string& f) { return lowerExtension(f) == "ibd" && f.find('#') == std::string::npos; });
+  // Tablespaces that describe themselves first (a table's, then a partition's), so
+  // that their partitions' and other files count as theirs.
+  auto rank = [](const std::string& f) { return lowerExtension(f) != "ibd" ? 2 : f.find('#') == std::string::npos ? 0 : 1; };
+  std::stable_sort(tableFiles.begin(), tableFiles.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   accountForTableFiles(session, folder, tableFiles, defined, unreadable, databaseIndex, tablesNode);
 }
 

@@ -9,9 +9,10 @@ std::string TableCheck::text() const {
   switch (verdict) {
     case Verdict::Sound: return "sound, " + std::to_string(rows) + " rows";
     case Verdict::Unreadable: return "unreadable: " + reason;
-    case Verdict::Damaged: break;
+    case Verdict::Damaged:
+    case Verdict::Incomplete: break;
   }
-  std::string text = "damaged, " + std::to_string(rows) + " rows read";
+  std::string text = (verdict == Verdict::Damaged ? "damaged, " : "incomplete, ") + std::to_string(rows) + " rows read";
   for (const std::string& loss : losses) text += "; " + loss;
   return text;
 }
@@ -32,7 +33,7 @@ TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const C
   check.rows = end.rows;
   check.losses = end.passedOver.lines();
   if (end.stoppedEarly()) check.losses.push_back(end.stop->reason);
-  if (!check.losses.empty()) check.verdict = Verdict::Damaged;
+  if (!check.losses.empty()) check.verdict = end.passedOver.onlyMissing() && !end.stoppedEarly() ? Verdict::Incomplete : Verdict::Damaged;
   return check;
 }
 

@@ -13,7 +13,8 @@ namespace tavrin {
 
 struct RecoverySession;
 
-enum class Verdict { Sound, Damaged, Unreadable };
+// Incomplete: parts of the table are missing (a partition's file), the rest sound.
+enum class Verdict { Sound, Damaged, Incomplete, Unreadable };
 
 struct TableCheck {
   Verdict verdict = Verdict::Sound;
@@ -22,7 +23,7 @@ struct TableCheck {
   std::string reason;               // Unreadable: why the table cannot be read
 
   // "sound, 120 rows"; "damaged, 118 rows read; 2 rows passed over: ...";
-  // "unreadable: ..."
+  // "incomplete, 80 rows read; 1 partition missing: ..."; "unreadable: ..."
   std::string text() const;
 };
 

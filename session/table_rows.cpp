@@ -171,12 +171,55 @@ std::vector<PartitionEntry> partitionsByDefinition(const TableDefinition& def, c
   return partitions;
 }
 
+// The rows of the partitions that a MySQL 8 definition names, each read
+// from its own tablespace file by its own tree. A partition whose file is
+// gone (discarded, or lost) is named as missing and the others are read.
+Result<std::unique_ptr<RowSource>> openStoredPartitions(const TableDefinition& def, const std::string& folder,
+                                                        const std::string& name, const CollationCatalogue& catalogue) {
+  std::vector<PartitionedRows::Partition> partitions;
+  for (const StoredPartition& stored : def.storedPartitions) {
+    PartitionedRows::Partition p{stored.name, nullptr, nullptr, std::nullopt};
+    const std::string fileBase = name + "#p#" + stored.fileName;
+    const auto ibdPath = findTableFile(folder, fileBase, ".ibd");
+    // The dictionary keeps no root for a partition whose tablespace was discarded.
+    constexpr uint32_t kDiscardedRoot = 0xFFFFFFFF;
+    if (stored.rootPage == kDiscardedRoot) {
+      p.problem = missing("its tablespace was discarded (ALTER TABLE ... DISCARD PARTITION ... TABLESPACE)" +
+                          std::string(ibdPath ? "; the file " + fileBase + ".ibd beside it was not imported again" : ""));
+      partitions.push_back(std::move(p));
+      continue;
+    }
+    if (!ibdPath) {
+      p.problem = missing("its tablespace file " + fileBase + ".ibd is not in " + folder + " (discarded, or lost)");
+      partitions.push_back(std::move(p));
+      continue;
+    }
+    p.definition = std::make_unique<TableDefinition>(def);
+    p.definition->clusteredIndex->rootPage = stored.rootPage;
+    p.definition->clusteredIndex->indexId = stored.indexId;
+    auto table = InnodbTable::open(*p.definition, lastComponent(folder) + "/" + fileBase, ibdPath, {}, catalogue);
+    if (table) {
+      p.rows = std::move(*table);
+    } else {
+      p.problem = table.failure();
+    }
+    partitions.push_back(std::move(p));
+  }
+  const auto readable = std::find_if(partitions.begin(), partitions.end(), [](const auto& p) { return p.rows != nullptr; });
+  if (readable == partitions.end()) {
+    return missing("no partition of the table can be read: partition " + partitions.front().name + ": " +
+                   partitions.front().problem->reason);
+  }
+  return std::unique_ptr<RowSource>(std::make_unique<PartitionedRows>(std::move(partitions)));
+}
+
 // Every partition, in the order of the partition file, else of the
 // definition. A partition that cannot be opened is left out and told with
 // the first page; when none can be, the first one's reason is the table's.
 Result<std::unique_ptr<RowSource>> openPartitioned(const TableDefinition& def, const std::string& folder,
                                                    const std::string& name, const CollationCatalogue& catalogue,
                                                    const std::function<InnodbSystem()>& innodbSystem) {
+  if (!def.storedPartitions.empty()) return openStoredPartitions(def, folder, name, catalogue);
   std::vector<PartitionEntry> entries;
   if (const auto parPath = findTableFile(folder, name, ".par")) {
     auto listed = readPartitionFile(*parPath);
@@ -188,7 +231,7 @@ Result<std::unique_ptr<RowSource>> openPartitioned(const TableDefinition& def, c
   std::vector<PartitionedRows::Partition> partitions;
   std::optional<Failure> firstFailure;
   for (const PartitionEntry& entry : entries) {
-    PartitionedRows::Partition p{objectNameFromFileName(entry.name), nullptr, std::nullopt};
+    PartitionedRows::Partition p{objectNameFromFileName(entry.name), nullptr, nullptr, std::nullopt};
     auto source = openEngine(entry.engine, def, folder, partitionFileBase(name, entry), catalogue, innodbSystem);
     if (source) {
       p.rows = std::move(*source);
@@ -201,6 +244,25 @@ Result<std::unique_ptr<RowSource>> openPartitioned(const TableDefinition& def, c
   const bool anyReadable = std::any_of(partitions.begin(), partitions.end(), [](const auto& p) { return p.rows != nullptr; });
   if (!anyReadable) return *firstFailure;
   return std::unique_ptr<RowSource>(std::make_unique<PartitionedRows>(std::move(partitions)));
+}
+
+// The tablespace of a MySQL 8 table's partition that holds the table's
+// definition: the first partition's, or where that is gone, any other's.
+std::optional<std::string> describingPartition(const std::string& folder, const std::string& name) {
+  auto entries = listFolder(folder);
+  if (!entries) return std::nullopt;
+  const std::string marker = asciiLower(name + "#p#");
+  std::vector<std::string> files;
+  for (const DirEntry& e : *entries) {
+    if (!e.isDirectory && lowerExtension(e.name) == "ibd" && asciiLower(e.name).starts_with(marker)) {
+      files.push_back(joinPath(folder, e.name));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) {
+    if (auto table = readTablespaceIdentity(file); table && !table->internal) return file;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -218,8 +280,10 @@ Result<TableDefinition> TableRows::readDefinition(const std::string& folder, con
                                                   const CollationCatalogue& catalogue) {
   auto frmPath = findTableFile(folder, name, ".frm");
   if (!frmPath) {
-    // MySQL 8 keeps no .frm: the table's tablespace holds its definition.
+    // MySQL 8 keeps no .frm: the table's tablespace holds its definition,
+    // a partitioned table's the tablespace of its first partition.
     auto ibdPath = findTableFile(folder, name, ".ibd");
+    if (!ibdPath) ibdPath = describingPartition(folder, name);
     if (!ibdPath) return missing("the definition file of table " + name + " is gone from " + folder);
     auto table = readTablespaceDefinition(*ibdPath, catalogue);
     if (!table) return table.failure();

@@ -1,5 +1,6 @@
 #include "tabledef/row_values.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -10,7 +11,7 @@ void DamageReport::add(Entry entry) {
     entry.pages.insert(entry.firstAt);
   }
   for (Entry& e : entries_) {
-    if (e.reason == entry.reason && e.unit == entry.unit && e.passedOver == entry.passedOver) {
+    if (e.reason == entry.reason && e.unit == entry.unit && e.kind == entry.kind) {
       const size_t known = e.pages.size();
       e.pages.insert(entry.pages.begin(), entry.pages.end());
       e.count += entry.count - entry.pages.size() + (e.pages.size() - known);
@@ -21,11 +22,20 @@ void DamageReport::add(Entry entry) {
 }
 
 void DamageReport::passOver(const std::string& reason, const Place& firstAt, const char* unit, size_t count) {
-  add({reason, firstAt, unit, count, true, {}});
+  add({reason, firstAt, unit, count, Entry::Kind::PassedOver, {}});
 }
 
 void DamageReport::note(const std::string& what, const Place& firstAt, const char* unit, size_t count) {
-  add({what, firstAt, unit, count, false, {}});
+  add({what, firstAt, unit, count, Entry::Kind::Note, {}});
+}
+
+void DamageReport::missing(const std::string& reason, const Place& at, const char* unit) {
+  add({reason, at, unit, 1, Entry::Kind::Missing, {}});
+}
+
+bool DamageReport::onlyMissing() const {
+  return !entries_.empty() &&
+         std::all_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.kind == Entry::Kind::Missing; });
 }
 
 void DamageReport::merge(const DamageReport& other) {
@@ -36,9 +46,10 @@ std::vector<std::string> DamageReport::lines() const {
   std::vector<std::string> lines;
   for (const Entry& e : entries_) {
     const std::string counted = std::to_string(e.count) + " " + e.unit + (e.count == 1 ? "" : "s");
-    std::string line = e.passedOver ? counted + " passed over: " + e.reason
-                       : e.unit.empty() ? e.reason
-                                        : counted + " " + e.reason;
+    std::string line = e.kind == Entry::Kind::PassedOver ? counted + " passed over: " + e.reason
+                       : e.kind == Entry::Kind::Missing ? counted + " missing: " + e.reason
+                       : e.unit.empty()                 ? e.reason
+                                                        : counted + " " + e.reason;
     const char* where = e.unit == "byte" ? " (from " : e.count == 1 || e.unit.empty() ? " (at " : " (the first at ";
     if (!e.firstAt.empty()) line += where + describe(e.firstAt) + ")";
     lines.push_back(std::move(line));

@@ -65,6 +65,11 @@ class DamageReport {
   // ("2 pages read although they fail their checksum (the first at WHERE)"),
   // without one told once.
   void note(const std::string& what, const Place& firstAt = {}, const char* unit = "", size_t count = 1);
+  // A part of the table whose file is gone (a partition discarded or lost):
+  // "1 partition missing: REASON (at WHERE)". Missing, not damaged.
+  void missing(const std::string& reason, const Place& at, const char* unit);
+  // True when all that was told is parts missing.
+  bool onlyMissing() const;
   void merge(const DamageReport& other);
   bool empty() const { return entries_.empty(); }
   // One line per reason: "3 rows passed over: REASON (the first at WHERE)".
@@ -76,7 +81,7 @@ class DamageReport {
     Place firstAt;
     std::string unit;
     size_t count = 0;
-    bool passedOver = true;
+    enum class Kind { PassedOver, Note, Missing } kind = Kind::PassedOver;
     // Of a page unit, where each page counted was: a page read twice (its
     // rows in two calls) is one damaged page, where rows and values count each time.
     std::set<Place> pages;

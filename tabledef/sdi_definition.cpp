@@ -300,13 +300,14 @@ const JsonValue* clusteredIndexOf(const std::vector<JsonValue>& indexes, const C
 
 // The fields of the clustered index in record order: its elements, then any
 // stored column they leave out (the full-text document id is one).
+// A partitioned table's index names no root: each partition's tree has its own.
 Result<StoredClusteredIndex> storedIndexOf(const JsonValue& index, const ColumnPlaces& places,
-                                           const TableDefinition& def) {
+                                           const TableDefinition& def, bool partitioned) {
   StoredClusteredIndex stored;
   const std::string engine = textOf(index, "se_private_data");
   stored.rootPage = uint32_t(numericProperty(engine, "root"));
   stored.indexId = numericProperty(engine, "id");
-  if (stored.rootPage == 0) return damaged("the clustered index names no root page");
+  if (stored.rootPage == 0 && !partitioned) return damaged("the clustered index names no root page");
   std::vector<bool> whole(def.columns.size(), false);
   bool transactionId = false, rollPointer = false;
   for (const JsonValue& element : *arrayOf(index, "elements")) {
@@ -399,6 +400,131 @@ std::vector<ForeignKeyDefinition> foreignKeysOf(const JsonValue& table, const st
   return keys;
 }
 
+// dd::Table::enum_partition_type (and enum_subpartition_type, its first
+// seven), from 1: the PARTITION BY method each stands for.
+constexpr const char* kPartitionMethods[] = {"HASH",        "KEY ALGORITHM = 1",        "KEY",
+                                             "LINEAR HASH", "LINEAR KEY ALGORITHM = 1", "LINEAR KEY",
+                                             "RANGE",       "LIST",                     "RANGE  COLUMNS",
+                                             "LIST  COLUMNS", "KEY",                    "LINEAR KEY"};
+constexpr uint64_t kListPartitioning = 8, kListColumnsPartitioning = 10;
+constexpr uint64_t kDefaultByNumber = 3, kNotDefault = 1, kNoDefaultGiven = 0;  // enum_default_partitioning
+
+std::optional<std::string> partitionMethod(uint64_t type, const std::string& expression) {
+  if (type < 1 || type > std::size(kPartitionMethods)) return std::nullopt;
+  const std::string method = kPartitionMethods[type - 1];
+  // The COLUMNS methods take their column list without a space, as the server writes them.
+  return method + (method.ends_with("COLUMNS") ? "(" : " (") + expression + ")";
+}
+
+// A partition's VALUES: LESS THAN for a range, IN for a list, each value
+// list by its list number, a list of several columns in parentheses.
+std::string partitionValues(const JsonValue& partition, uint64_t type) {
+  const std::vector<JsonValue>* values = arrayOf(partition, "values");
+  if (!values || values->empty()) return {};
+  std::vector<std::vector<std::string>> lists;
+  for (const JsonValue& v : *values) {
+    const size_t list = size_t(std::min<uint64_t>(numberOf(v, "list_num"), values->size()));
+    if (lists.size() <= list) lists.resize(list + 1);
+    lists[list].push_back(flagOf(v, "max_value") ? "MAXVALUE" : flagOf(v, "null_value") ? "NULL" : textOf(v, "value_utf8"));
+  }
+  const bool isList = type == kListPartitioning || type == kListColumnsPartitioning;
+  std::string text;
+  for (const std::vector<std::string>& list : lists) {
+    std::string joined;
+    for (const std::string& v : list) joined += (joined.empty() ? "" : ",") + v;
+    const bool parenthesized = type == kListColumnsPartitioning && list.size() > 1;
+    text += (text.empty() ? "" : ",") + (parenthesized ? "(" + joined + ")" : joined);
+  }
+  if (!isList) return text == "MAXVALUE" ? " VALUES LESS THAN MAXVALUE" : " VALUES LESS THAN (" + text + ")";
+  return " VALUES IN (" + text + ")";
+}
+
+std::string partitionOptions(const JsonValue& partition) {
+  std::string text = " ENGINE = " + textOf(partition, "engine");
+  if (const std::string comment = textOf(partition, "comment"); !comment.empty()) text += " COMMENT = " + quotedLiteral(comment);
+  return text;
+}
+
+// The PARTITION BY clause as MariaDB's .frm keeps it, from the table's
+// partitioning: its method, the count where the partitions are the
+// default ones, else each with its values and sub-partitions.
+Result<std::string> partitionClause(const JsonValue& table, const std::vector<JsonValue>& partitions) {
+  const uint64_t type = numberOf(table, "partition_type");
+  auto method = partitionMethod(type, textOf(table, "partition_expression_utf8"));
+  if (!method) return unsupported("the table is partitioned by method " + std::to_string(type) + ", which is not known");
+  std::string clause = " PARTITION BY " + *method;
+  const uint64_t subType = numberOf(table, "subpartition_type");
+  const uint64_t subDefault = numberOf(table, "default_subpartitioning");
+  const std::vector<JsonValue>* firstSubs = arrayOf(partitions.front(), "subpartitions");
+  if (subType != 0) {
+    auto subMethod = partitionMethod(subType, textOf(table, "subpartition_expression_utf8"));
+    if (!subMethod) return unsupported("the table is sub-partitioned by method " + std::to_string(subType) + ", which is not known");
+    clause += "\nSUBPARTITION BY " + *subMethod;
+    if (subDefault == kDefaultByNumber && firstSubs) clause += "\nSUBPARTITIONS " + std::to_string(firstSubs->size());
+  }
+  const uint64_t partitionDefault = numberOf(table, "default_partitioning");
+  const bool listed = partitionDefault == kNotDefault || partitionDefault == kNoDefaultGiven ||
+                      (subType != 0 && subDefault == kNotDefault);
+  if (!listed) {
+    if (partitionDefault == kDefaultByNumber) clause += "\nPARTITIONS " + std::to_string(partitions.size());
+    return clause;
+  }
+  for (size_t i = 0; i < partitions.size(); ++i) {
+    const JsonValue& p = partitions[i];
+    clause += std::string(i == 0 ? "\n(" : ",\n ") + "PARTITION " + quoteIdentifier(textOf(p, "name")) + partitionValues(p, type);
+    const std::vector<JsonValue>* subs = arrayOf(p, "subpartitions");
+    if (subType != 0 && subDefault == kNotDefault && subs) {
+      for (size_t k = 0; k < subs->size(); ++k) {
+        clause += std::string(k == 0 ? "\n (" : ",\n  ") + "SUBPARTITION " + quoteIdentifier(textOf((*subs)[k], "name")) +
+                  partitionOptions((*subs)[k]);
+      }
+      clause += ")";
+    } else {
+      clause += partitionOptions(p);
+    }
+  }
+  return clause + ")";
+}
+
+// The name of a partition's data file after "TABLE#p#", from the name of
+// its tablespace ("db/TABLE#p#p0#sp#p0sp0"), else from its own name.
+std::string partitionFileName(const JsonValue& index, const std::string& name, const std::string& parent) {
+  const std::string space = textOf(index, "tablespace_ref");
+  const size_t marker = asciiLower(space).find("#p#");
+  if (marker != std::string::npos) return space.substr(marker + 3);
+  return parent.empty() ? name : parent + "#sp#" + name;
+}
+
+// Each leaf partition in the order of the definition, where its tree of
+// the clustered index (the index at `clustered` among the table's) starts.
+std::vector<StoredPartition> storedPartitionsOf(const std::vector<JsonValue>& partitions, size_t clustered) {
+  std::vector<StoredPartition> stored;
+  auto add = [&](const JsonValue& p, const std::string& parent) {
+    StoredPartition s;
+    s.name = textOf(p, "name");
+    s.fileName = parent.empty() ? s.name : parent + "#sp#" + s.name;
+    const std::vector<JsonValue>* indexes = arrayOf(p, "indexes");
+    for (size_t i = 0; indexes && i < indexes->size(); ++i) {
+      const JsonValue& index = (*indexes)[i];
+      if (numberOf(index, "index_opx", UINT64_MAX) != clustered) continue;
+      const std::string engine = textOf(index, "se_private_data");
+      s.rootPage = uint32_t(numericProperty(engine, "root"));
+      s.indexId = numericProperty(engine, "id");
+      s.fileName = partitionFileName(index, s.name, parent);
+    }
+    stored.push_back(std::move(s));
+  };
+  for (const JsonValue& p : partitions) {
+    const std::vector<JsonValue>* subs = arrayOf(p, "subpartitions");
+    if (!subs || subs->empty()) {
+      add(p, {});
+      continue;
+    }
+    for (const JsonValue& sub : *subs) add(sub, textOf(p, "name"));
+  }
+  return stored;
+}
+
 Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue& catalogue) {
   const std::vector<JsonValue>* columns = arrayOf(table, "columns");
   const std::vector<JsonValue>* indexes = arrayOf(table, "indexes");
@@ -407,10 +533,15 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
     if (!arrayOf(index, "elements")) return damaged("index " + textOf(index, "name") + " lacks its elements");
   }
   if (Status instant = refuseInstantColumns(table, *columns); !instant) return instant.failure();
-  const std::vector<JsonValue>* partitions = arrayOf(table, "partitions");
-  if (partitions && !partitions->empty()) return unsupported("the table is partitioned, which is not supported");
   TableDefinition def;
   readTableOptions(def, table);
+  const std::vector<JsonValue>* partitions = arrayOf(table, "partitions");
+  const bool partitioned = partitions && !partitions->empty();
+  if (partitioned) {
+    auto clause = partitionClause(table, *partitions);
+    if (!clause) return clause.failure();
+    def.options.partitioning = std::move(*clause);
+  }
   auto places = readColumns(*columns, def, catalogue);
   if (!places) return places.failure();
   readDefaults(def, places->source);
@@ -421,9 +552,10 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
   def.foreignKeys = foreignKeysOf(table, *columns);
   const JsonValue* clustered = clusteredIndexOf(*indexes, *places);
   if (!clustered) return damaged("the table's definition names no clustered index");
-  auto stored = storedIndexOf(*clustered, *places, def);
+  auto stored = storedIndexOf(*clustered, *places, def, partitioned);
   if (!stored) return stored.failure();
   def.clusteredIndex = std::move(*stored);
+  if (partitioned) def.storedPartitions = storedPartitionsOf(*partitions, size_t(clustered - indexes->data()));
   return def;
 }
 

@@ -294,6 +294,16 @@ struct StoredClusteredIndex {
   std::vector<StoredIndexField> fields;
 };
 
+// A partition of a MySQL 8 table (a sub-partition where it has them), in the
+// order of the definition: its tablespace file and where its part of the
+// clustered index starts there.
+struct StoredPartition {
+  std::string name;      // "p0", or "p0sp0" for a sub-partition
+  std::string fileName;  // its data file's name after "TABLE#p#": "p0", "p0#sp#p0sp0"
+  uint32_t rootPage = 0;
+  uint64_t indexId = 0;
+};
+
 struct TableDefinition {
   std::vector<ColumnDefinition> columns;
   // Every value name of every ENUM/SET list, first list first.
@@ -328,6 +338,9 @@ struct TableDefinition {
 
   // From a MySQL 8 tablespace's own definition; none from a .frm file.
   std::optional<StoredClusteredIndex> clusteredIndex;
+  // From the same: every partition of a partitioned table, each with its own
+  // tree of the clustered index.
+  std::vector<StoredPartition> storedPartitions;
   // Read from the text of a CREATE TABLE statement, not from the server's
   // own files: the pages must show that it fits before a row is read by it.
   bool fromStatement = false;

@@ -254,3 +254,79 @@ class Sakila(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+PARTITIONS = os.path.join(REAL, "mysql-8.0-test-suite", "partitions-8.0.20")
+KEY_PARTITIONED = ["export1", "t1", "t2", "t3"]
+SUB_PARTITIONED = ["export2", "t4", "t5", "t6", "t7"]
+
+
+def partitions_copy(with_dictionary):
+    """A data folder of the partitioned tables, with the dictionary mysql.ibd
+    beside their database or without it."""
+    data = tempfile.mkdtemp()
+    shutil.copytree(os.path.join(PARTITIONS, "partitions"), os.path.join(data, "partitions"))
+    if with_dictionary:
+        with open(os.path.join(PARTITIONS, "mysql.ibd.gz"), "rb") as f:
+            packed = f.read()
+        with open(os.path.join(data, "mysql.ibd"), "wb") as f:
+            f.write(zlib.decompress(packed, 16 + zlib.MAX_WBITS))
+    return data
+
+
+def listed_tables(out, database="partitions"):
+    """The tables the list shows in `database`."""
+    tables, inside = [], False
+    for line in out.splitlines():
+        if line.startswith("    ") and line[4] != " ":
+            inside = line.strip() == database
+        elif inside and line.startswith("        ") and line.strip() != "Keys":
+            tables.append(line.strip())
+    return tables
+
+
+class Partitions(unittest.TestCase):
+    """MySQL 8.0.20's partitioned tables, some partitions discarded: one
+    table each, not one per partition file."""
+
+    def setUp(self):
+        self.data = partitions_copy(with_dictionary=False)
+        self.addCleanup(shutil.rmtree, self.data)
+
+    def test_a_table_is_listed_once_and_by_its_name(self):
+        status, out, err = recover("list", os.path.join(self.data, "partitions"))
+        self.assertEqual(status, 1)  # the files of the tables not described are passed over
+        # Without the dictionary, a table whose first partition is gone is not described.
+        self.assertEqual(listed_tables(out), ["export1", "export2", "t2", "t5", "t7"])
+        for file in ("t1#p#p3.ibd", "t3#p#p3.ibd", "t4#p#p3#sp#p3sp1.ibd", "t6#p#p3#sp#p3sp1.ibd"):
+            self.assertIn("%s was passed over: no partition of its table keeps the table's definition" % file, err)
+
+    def test_the_partitioning_is_the_definitions(self):
+        status, out, err = recover("structure", self.data, "partitions", "export2", "--sql")
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(out.endswith(
+            ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci\n"
+            " PARTITION BY RANGE (`c2`)\nSUBPARTITION BY HASH (`c2`)\nSUBPARTITIONS 2\n"
+            "(PARTITION `p0` VALUES LESS THAN (10) ENGINE = InnoDB,\n"
+            " PARTITION `p1` VALUES LESS THAN (20) ENGINE = InnoDB,\n"
+            " PARTITION `p2` VALUES LESS THAN (30) ENGINE = InnoDB,\n"
+            " PARTITION `p3` VALUES LESS THAN MAXVALUE ENGINE = InnoDB);\n"), out)
+        status, out, err = recover("structure", self.data, "partitions", "export1", "--sql")
+        self.assertIn("\n PARTITION BY KEY (`c1`)\nPARTITIONS 4;\n", out)
+
+    def test_a_missing_partition_is_named_and_the_others_read(self):
+        os.remove(os.path.join(self.data, "partitions", "export1#p#p2.ibd"))
+        cases = {
+            # Discarded: the dictionary keeps no root for it.
+            "t5": "incomplete, 0 rows read; 1 partition missing: its tablespace was discarded "
+                  "(ALTER TABLE ... DISCARD PARTITION ... TABLESPACE) (at partition p1sp1)",
+            "export1": "incomplete, 0 rows read; 1 partition missing: its tablespace file export1#p#p2.ibd is not in "
+                       "%s (discarded, or lost) (at partition p2)" % os.path.join(self.data, "partitions"),
+            # Imported: the file keeps the exported table's definition beside its own.
+            "t2": "sound, 0 rows",
+            "export2": "sound, 0 rows",
+        }
+        for table, verdict in cases.items():
+            with self.subTest(table=table):
+                status, out, err = recover("check", self.data, "partitions", table)
+                self.assertEqual(out.strip(), "table partitions.%s: %s" % (table, verdict))
