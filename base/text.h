@@ -2,6 +2,7 @@
 // ASCII helpers: case for comparisons and names that ignore case,
 // hexadecimal digits and base64.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -186,6 +187,19 @@ inline std::optional<std::string> base64Decoded(std::string_view text) {
     }
   }
   if (padding > 2) return std::nullopt;
+  return out;
+}
+
+// Bytes as base64 text (RFC 4648, padded, no line breaks).
+inline std::string base64Encoded(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out.push_back(k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=');
+  }
   return out;
 }
 

@@ -6,6 +6,8 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "export/create_table.h"
+#include "innodb/data_dictionary.h"
+#include "innodb/sdi.h"
 #include "innodb/system_tablespace.h"
 #include "session/lost_tables.h"
 #include "session/table_check.h"
@@ -128,7 +130,59 @@ void Recovery::scan(const std::string& folder, const FolderProgress& progress) {
   system_.reset();
   systemLoaded_ = false;
   systemProblem_.reset();
-  dataFolderNode_ = BuildObjectTree(session_, folder, progress);
+  dataFolderNode_ = BuildObjectTree(session_, folder, progress, loadDataDictionary(folder));
+  if (session_.dataDictionary) compareWithDataDictionary();
+}
+
+std::shared_ptr<const DataDictionary> Recovery::loadDataDictionary(const std::string& folder) {
+  // A data folder's own, or where a database folder was opened, the one beside it.
+  const std::string folderPath = stripTrailingSeparators(folder);
+  const std::string parent = folderPath.substr(0, folderPath.size() - lastComponent(folderPath).size());
+  for (const std::string& path : {joinPath(folderPath, "mysql.ibd"), joinPath(parent, "mysql.ibd")}) {
+    if (parent.empty() || !isRegularFile(path)) continue;
+    auto read = readDataDictionary(path, catalogue_);
+    if (!read) {
+      warnings_.push_back(read.reason());
+      return {};
+    }
+    for (const std::string& problem : read->problems) warnings_.push_back(path + ": " + problem);
+    return std::make_shared<const DataDictionary>(std::move(*read));
+  }
+  return {};
+}
+
+namespace {
+
+// The first line where two CREATE TABLE statements differ, as "A" against "B".
+std::string firstDifference(const std::string& a, const std::string& b) {
+  size_t start = 0;
+  while (true) {
+    const size_t endA = a.find('\n', start), endB = b.find('\n', start);
+    const std::string lineA = a.substr(start, endA - start), lineB = b.substr(start, endB - start);
+    if (lineA != lineB || endA == std::string::npos) return "\"" + lineA + "\" against \"" + lineB + "\"";
+    start = endA + 1;
+  }
+}
+
+}  // namespace
+
+void Recovery::compareWithDataDictionary() {
+  for (const TableEntry& entry : session_.tables) {
+    const std::string& folder = session_.databaseFolders[size_t(entry.databaseIndex)];
+    const std::string database = objectNameFromFileName(lastComponent(folder));
+    const std::string name = objectNameFromFileName(entry.name);
+    const JsonValue* described = session_.dataDictionary->find(database, name);
+    if (!described || entry.lostIndex >= 0 || findTableFile(folder, entry.name, ".frm")) continue;
+    auto own = TableRows::readDefinition(folder, entry.name, catalogue_);
+    auto dictionary = definitionFromDdObject(*described, catalogue_);
+    if (!own || !dictionary) continue;
+    auto ownText = createTableStatement(name, *own, catalogue_, std::nullopt, TimeZone::utc());
+    auto dictionaryText = createTableStatement(name, dictionary->definition, catalogue_, std::nullopt, TimeZone::utc());
+    if (ownText && dictionaryText && *ownText != *dictionaryText) {
+      warnings_.push_back(database + "." + name + ": the definition its tablespace keeps and the data dictionary's (mysql.ibd) differ, " +
+                          firstDifference(*ownText, *dictionaryText) + "; the tablespace's is used");
+    }
+  }
 }
 
 Status Recovery::useDefinitions(const std::string& path, bool first) {

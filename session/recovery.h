@@ -139,6 +139,11 @@ class Recovery {
   // A table that could not be opened says also why the system tablespace
   // could not be read, where that may be why.
   Result<std::unique_ptr<TableRows>> withSystemProblem(Result<std::unique_ptr<TableRows>> rows) const;
+  // MySQL 8's data dictionary beside the tables of `folder`, where there is
+  // one; what of it could not be read is warned of.
+  std::shared_ptr<const DataDictionary> loadDataDictionary(const std::string& folder);
+  // Warns of each table whose tablespace keeps a definition other than the dictionary's.
+  void compareWithDataDictionary();
 
   const CollationCatalogue& catalogue_;
   RecoverySession session_;

@@ -7,6 +7,7 @@
 #include "base/output_file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "innodb/data_dictionary.h"
 #include "innodb/sdi.h"
 #include "session/lost_tables.h"
 #include "session/texts.h"
@@ -46,6 +47,7 @@ void ResetSession(RecoverySession& session) {
   session.viewFiles.clear();
   session.passedOver.clear();
   session.lost.reset();
+  session.dataDictionary.reset();
   session.tree.clear();
 }
 
@@ -189,10 +191,21 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
     }
     session.passedOver.push_back({path, unaccountedReason(session, file, holds(unreadable, stem), olderTablespace)});
   }
+  const std::string database = objectNameFromFileName(lastComponent(folder));
   for (const std::string& path : undescribedPartitions) {
-    if (holds(defined, tableStemOf(lastComponent(path)))) continue;
-    session.passedOver.push_back({path, "no partition of its table keeps the table's definition (MySQL 8 keeps it in the "
-                                        "first partition's tablespace, which is not in the folder)"});
+    const std::string file = lastComponent(path);
+    if (holds(defined, tableStemOf(file))) continue;
+    // The data dictionary describes every table, also one whose first partition is gone.
+    const std::string table = objectNameFromFileName(tableFileStemOf(file));
+    if (session.dataDictionary && session.dataDictionary->find(database, table)) {
+      addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".ibd");
+      defined.push_back(tableStemOf(file));
+      continue;
+    }
+    session.passedOver.push_back({path, std::string("no partition of its table keeps the table's definition (MySQL 8 keeps it "
+                                        "in the first partition's tablespace, which is not in the folder)") +
+                                            (session.dataDictionary ? ", nor does the data dictionary mysql.ibd"
+                                                                    : ", and no data dictionary (mysql.ibd) is beside the database")});
   }
 }
 
@@ -268,8 +281,10 @@ NodeId tableNode(const ObjectTree& tree, const std::string& name) {
   return kNoNode;
 }
 
-NodeId BuildObjectTree(RecoverySession& session, const std::string& dataPath, const FolderProgress& progress) {
+NodeId BuildObjectTree(RecoverySession& session, const std::string& dataPath, const FolderProgress& progress,
+                       std::shared_ptr<const DataDictionary> dataDictionary) {
   ResetSession(session);
+  session.dataDictionary = std::move(dataDictionary);
   session.dataPath = stripTrailingSeparators(dataPath);
   NodeId root = session.tree.insert(kNoNode, "MYSQL database", TreeImage::Folder);
   session.tree.setItemData(root, ItemData::Container);

@@ -36,6 +36,7 @@ struct PassedOver {
 };
 
 struct LostReport;
+struct DataDictionary;
 
 // The database of the tables no live table owns, found in what the live
 // tables leave over.
@@ -55,6 +56,8 @@ struct RecoverySession {
   std::vector<PassedOver> passedOver;
   // The indexes of lost+found, once they were looked for.
   std::shared_ptr<const LostReport> lost;
+  // MySQL 8's data dictionary (mysql.ibd) of the data folder, where it has one.
+  std::shared_ptr<const DataDictionary> dataDictionary;
   ObjectTree tree;
 };
 
@@ -75,7 +78,8 @@ void ScanDatabaseFolder(RecoverySession& session, const std::string& folder, int
 // Returns the data folder node. `progress` hears of each database folder
 // listed, with the number of them.
 using FolderProgress = std::function<void(size_t done, size_t total)>;
-NodeId BuildObjectTree(RecoverySession& session, const std::string& dataPath, const FolderProgress& progress = {});
+NodeId BuildObjectTree(RecoverySession& session, const std::string& dataPath, const FolderProgress& progress = {},
+                       std::shared_ptr<const DataDictionary> dataDictionary = {});
 
 // Adds the database lost+found with a table for each index of `lost`, under
 // the data folder node; a folder of that name (a file system's own) becomes

@@ -5,6 +5,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "innodb/data_dictionary.h"
 #include "innodb/sdi.h"
 #include "myisam/definition_state.h"
 #include "session/lost_tables.h"
@@ -371,7 +372,16 @@ Result<TableDefinition> TableRows::readDefinition(const RecoverySession& session
   }
   if (const ScriptTable* script = scriptTableOf(session, table)) return script->definition;
   const TableEntry& entry = session.tables[table];
-  return readDefinition(session.databaseFolders[size_t(entry.databaseIndex)], entry.name, catalogue);
+  const std::string& folder = session.databaseFolders[size_t(entry.databaseIndex)];
+  auto definition = readDefinition(folder, entry.name, catalogue);
+  if (definition || definition.kind() != ErrorKind::Missing || !session.dataDictionary) return definition;
+  // MySQL 8's data dictionary describes the tables whose tablespaces keep no definition.
+  const JsonValue* described =
+      session.dataDictionary->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(entry.name));
+  if (!described) return definition;
+  auto fromDictionary = definitionFromDdObject(*described, catalogue);
+  if (!fromDictionary) return fromDictionary.failure().prefixed("the data dictionary (mysql.ibd): ");
+  return std::move(fromDictionary->definition);
 }
 
 std::string TableRows::definedBy(const RecoverySession& session, size_t table) {
@@ -387,7 +397,11 @@ Result<std::unique_ptr<TableRows>> TableRows::open(const RecoverySession& sessio
   const TableEntry& entry = session.tables[table];
   const std::string& folder = session.databaseFolders[size_t(entry.databaseIndex)];
   const ScriptTable* script = scriptTableOf(session, table);
-  if (!script) return open(folder, entry.name, catalogue, innodbSystem);
+  if (!script) {
+    auto definition = readDefinition(session, table, catalogue);
+    if (!definition) return definition.failure();
+    return open(folder, entry.name, std::move(*definition), catalogue, innodbSystem);
+  }
   auto rows = open(folder, entry.name, script->definition, catalogue, innodbSystem);
   if (rows || !hasTemporalColumn(script->definition)) return rows;
   // A dump names no layout of its times; the pages may hold the other one.

@@ -600,13 +600,23 @@ Result<SdiTable> sdiTableIdentity(std::string_view json) {
 Result<SdiTable> definitionFromSdi(std::string_view json, const CollationCatalogue& catalogue) {
   auto document = parseTableDocument(json);
   if (!document) return document.failure();
-  SdiTable result = identityOf(*document->table);
+  return definitionFromDdObject(*document->table, catalogue);
+}
+
+Result<SdiTable> definitionFromDdObject(const JsonValue& table, const CollationCatalogue& catalogue) {
+  SdiTable result = identityOf(table);
   // The server's own tables are named, not read.
   if (result.internal) return result;
-  auto def = tableOf(*document->table, catalogue);
+  auto def = tableOf(table, catalogue);
   if (!def) return def.failure();
   result.definition = std::move(*def);
   return result;
+}
+
+Result<TableDefinition> dictionaryTableDefinition(std::string_view json, const CollationCatalogue& catalogue) {
+  auto document = parseTableDocument(json);
+  if (!document) return document.failure();
+  return tableOf(*document->table, catalogue);
 }
 
 Result<std::vector<uint64_t>> sdiIndexIds(std::string_view json) {

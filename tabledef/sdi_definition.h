@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "base/result.h"
 #include "tabledef/collation_catalogue.h"
 #include "tabledef/table_definition.h"
@@ -25,6 +26,12 @@ struct SdiTable {
 // its records. Columns added or dropped in place by row versions (8.0.29
 // on) or by the older instant ADD COLUMN are refused as unsupported.
 Result<SdiTable> definitionFromSdi(std::string_view json, const CollationCatalogue& catalogue);
+// The same from the table object itself (the SDI's "dd_object"), as the
+// data dictionary's tables describe it too.
+Result<SdiTable> definitionFromDdObject(const JsonValue& table, const CollationCatalogue& catalogue);
+// The definition of one of the server's own tables (those of the data
+// dictionary), which definitionFromSdi names but does not read.
+Result<TableDefinition> dictionaryTableDefinition(std::string_view json, const CollationCatalogue& catalogue);
 // The name, schema and kind of the table alone, with no definition.
 Result<SdiTable> sdiTableIdentity(std::string_view json);
 // The ids of every index the definition names, its partitions' included.

@@ -330,3 +330,41 @@ class Partitions(unittest.TestCase):
             with self.subTest(table=table):
                 status, out, err = recover("check", self.data, "partitions", table)
                 self.assertEqual(out.strip(), "table partitions.%s: %s" % (table, verdict))
+
+
+class PartitionsWithTheirDictionary(unittest.TestCase):
+    """The same tables beside the server's data dictionary mysql.ibd, which
+    describes also those whose first partition is gone."""
+
+    def setUp(self):
+        self.data = partitions_copy(with_dictionary=True)
+        self.addCleanup(shutil.rmtree, self.data)
+
+    def test_every_table_is_described(self):
+        status, out, err = recover("list", self.data)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(sorted(listed_tables(out)), sorted(KEY_PARTITIONED + SUB_PARTITIONED))
+        self.assertNotIn("lost+found", out)
+
+    def test_discarded_partitions_are_named_as_missing(self):
+        discarded = "its tablespace was discarded (ALTER TABLE ... DISCARD PARTITION ... TABLESPACE)"
+        cases = {"t1": "1 partition missing: %s (at partition p0)" % discarded,
+                 "t3": "1 partition missing: %s (at partition p0)" % discarded,
+                 "t4": "3 partitions missing: %s (the first at partition p0sp0)" % discarded,
+                 "t6": "3 partitions missing: %s (the first at partition p0sp0)" % discarded}
+        for table, missing in cases.items():
+            with self.subTest(table=table):
+                status, out, err = recover("check", self.data, "partitions", table)
+                self.assertEqual(out.strip(), "table partitions.%s: incomplete, 0 rows read; %s" % (table, missing))
+        status, out, err = recover("structure", self.data, "partitions", "t1", "--sql")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("  `c2` int(11) DEFAULT NULL\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci\n"
+                      " PARTITION BY KEY (`c1`)\nPARTITIONS 4;\n", out)
+
+    def test_a_tablespace_that_disagrees_with_the_dictionary_is_named(self):
+        # Another table's first partition put in the place of t1's lost one.
+        folder = os.path.join(self.data, "partitions")
+        shutil.copy(os.path.join(folder, "export2#p#p0#sp#p0sp0.ibd"), os.path.join(folder, "t1#p#p0.ibd"))
+        status, out, err = recover("list", self.data)
+        self.assertIn("partitions.t1: the definition its tablespace keeps and the data dictionary's (mysql.ibd) differ, "
+                      "\" PARTITION BY RANGE (`c2`)\" against \" PARTITION BY KEY (`c1`)\"; the tablespace's is used", err)

@@ -72,6 +72,10 @@ TEST(Base64, DecodesTheDictionarysLines) {
   EXPECT_EQ(base64Decoded(""), "");
   EXPECT_FALSE(base64Decoded("UE*t"));
   EXPECT_FALSE(base64Decoded("UE=ct"));
+  for (const std::string bytes : {"", "P", "PG", "PG-", "PG-13", std::string("\0\xFF\x80", 3)}) {
+    EXPECT_EQ(base64Decoded(base64Encoded(bytes)), bytes);
+  }
+  EXPECT_EQ(base64Encoded("PG-13"), "UEctMTM=");
 }
 
 TEST(Sdi, EveryTablespaceHoldsItsTableAndItself) {
