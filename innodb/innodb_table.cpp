@@ -49,6 +49,20 @@ Status InnodbTable::ownerOf(uint64_t page) const {
   return Ok{};
 }
 
+namespace {
+
+// How the records of a table with columns added instantly before MySQL 8.0.29 are read.
+InstantRecords mysqlInstantRecords(const StoredClusteredIndex& stored, const ClusteredLayout& layout) {
+  InstantRecords instant;
+  instant.mysqlFormat = true;
+  instant.coreFields = stored.instantFields;
+  instant.coreNullBytes = nullBytesOf(layout.shapes, stored.instantFields);
+  instant.defaults = stored.instantDefaults;
+  return instant;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<InnodbTable>> InnodbTable::open(const TableDefinition& table, const std::string& name,
                                                        const std::optional<std::string>& ibdPath,
                                                        InnodbSystem system, const CollationCatalogue& catalogue) {
@@ -67,6 +81,7 @@ Result<std::unique_ptr<InnodbTable>> InnodbTable::open(const TableDefinition& ta
     t->indexId_ = table.clusteredIndex->indexId;
     t->layout_ = layoutFromStoredIndex(table, *table.clusteredIndex, catalogue);
     t->source_ = &*t->own_;
+    if (table.clusteredIndex->instantFields > 0) t->instant_ = mysqlInstantRecords(*table.clusteredIndex, t->layout_);
   } else if (known) {
     t->format_ = known->compact ? RecordFormat::Compact : RecordFormat::Redundant;
     t->formatKnown_ = true;

@@ -81,9 +81,35 @@ uint32_t metadataBlobOffset(const ClusteredLayout& layout) {
   return offset;
 }
 
+namespace {
+
+// A record of MySQL's format: the core fields, or as many as it counts.
+Status mysqlInstantFields(ByteView page, uint32_t origin, const std::vector<CompactFieldShape>& shapes,
+                          const InstantRecords& instant, size_t count, std::vector<RecordField>& fields) {
+  constexpr uint8_t kInstantFlag = 0x80;
+  const uint8_t status = page[origin - REC_NEW_STATUS] & 7;
+  if (status == kStatusNodePointer || !(compactInfoBits(page, origin) & kInstantFlag)) {
+    const size_t held = status == kStatusNodePointer ? count : std::min(count, instant.coreFields);
+    return compactFieldsWith(page, origin, shapes, held, 5, instant.coreNullBytes, fields);
+  }
+  uint32_t held = page[origin - 6];
+  uint32_t header = 6;
+  if (held & 0x80) {
+    held = (held & 0x7F) << 8 | page[origin - 7];
+    header = 7;
+  }
+  if (held > shapes.size() || held < instant.coreFields) {
+    return damaged("a record holds " + std::to_string(held) + " fields where the table has " + std::to_string(shapes.size()));
+  }
+  return compactFieldsWith(page, origin, shapes, std::min<size_t>(count, held), header, nullBytesOf(shapes, held), fields);
+}
+
+}  // namespace
+
 Status instantCompactFields(ByteView page, uint32_t origin, const std::vector<CompactFieldShape>& shapes,
                             const InstantRecords& instant, size_t count, std::vector<RecordField>& fields) {
   if (origin < 7 || origin >= page.size()) return damaged("a record lies outside the page");
+  if (instant.mysqlFormat) return mysqlInstantFields(page, origin, shapes, instant, count, fields);
   const uint8_t status = page[origin - REC_NEW_STATUS] & 7;
   if (status != kStatusInstant) {
     // Node pointers and records written before any change hold the core fields.

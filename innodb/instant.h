@@ -39,8 +39,13 @@ Result<ClusteredLayout> mappedLayout(const ClusteredLayout& current, const std::
 // server writes empty there, DB_TRX_ID and DB_ROLL_PTR.
 uint32_t metadataBlobOffset(const ClusteredLayout& layout);
 
-// How the records of a table altered in place are read.
+// How the records of a table altered in place are read. MySQL 8.0.12 to
+// 8.0.28 mark a record written after the first instant ADD COLUMN with the
+// info bit 0x80 and count all of its fields before the null bitmap (one
+// byte, or two, high byte first, when the first has its high bit set);
+// MariaDB gives such a record the status 4 and counts only the fields added.
 struct InstantRecords {
+  bool mysqlFormat = false;
   size_t coreFields = 0;
   uint32_t coreNullBytes = 0;  // the null bitmap of a record of core fields
   // Per field from coreFields on: the value records without it take; none for NULL.

@@ -183,11 +183,12 @@ Result<ColumnDefinition> columnOf(const JsonValue& column, size_t index, const C
   return c;
 }
 
-// Columns added or dropped in place keep versions of the row that the
-// record walk does not decode.
-Status refuseInstantColumns(const JsonValue& table, const std::vector<JsonValue>& columns) {
-  const std::string refusal = "the table had columns added or dropped in place (instantly), which is not supported";
-  if (property(textOf(table, "se_private_data"), "instant_col")) return unsupported(refusal);
+// Columns added or dropped in place from MySQL 8.0.29 on keep versions of
+// the row that the record walk does not decode.
+Status refuseInstantColumns(const std::vector<JsonValue>& columns) {
+  const std::string refusal =
+      "the table had columns added or dropped in place (instantly) by MySQL 8.0.29 or later, whose row versions are "
+      "not supported";
   for (const JsonValue& column : columns) {
     const std::string engine = textOf(column, "se_private_data");
     if (property(engine, "version_added") || property(engine, "version_dropped")) return unsupported(refusal);
@@ -341,6 +342,44 @@ Result<StoredClusteredIndex> storedIndexOf(const JsonValue& index, const ColumnP
     if (!whole[i] && !def.columns[i].isVirtual) stored.fields.push_back({int32_t(i), {}, 0});
   }
   return stored;
+}
+
+std::optional<std::vector<uint8_t>> hexBytes(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = hexDigitValue(hex[i]), low = hexDigitValue(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(uint8_t(high << 4 | low));
+  }
+  return bytes;
+}
+
+// Columns added instantly before MySQL 8.0.29 ("instant_col" in the table's
+// engine data) come last among the clustered index's fields, each with the
+// default its records lack ("default=HEX" or "default_null=1" in its own).
+Status readOldInstantColumns(const JsonValue& table, const ColumnPlaces& places, StoredClusteredIndex& stored) {
+  if (!property(textOf(table, "se_private_data"), "instant_col")) return Ok{};
+  for (size_t i = 0; i < stored.fields.size(); ++i) {
+    const int32_t column = stored.fields[i].column;
+    const std::string engine = column < 0 ? std::string() : textOf(*places.source[size_t(column)], "se_private_data");
+    const std::optional<std::string> hex = property(engine, "default");
+    const bool added = hex || property(engine, "default_null");
+    if (!added) {
+      if (stored.instantFields > 0) return damaged("a column added instantly comes before one that was not");
+      continue;
+    }
+    if (stored.instantFields == 0) stored.instantFields = i;
+    if (!hex) {
+      stored.instantDefaults.emplace_back();
+      continue;
+    }
+    auto bytes = hexBytes(*hex);
+    if (!bytes) return damaged("the default of column " + places.source[size_t(column)]->find("name")->text + " is not hexadecimal");
+    stored.instantDefaults.emplace_back(std::move(*bytes));
+  }
+  if (stored.instantFields == 0) return damaged("the table had columns added instantly, and no column says which");
+  return Ok{};
 }
 
 void readTableOptions(TableDefinition& def, const JsonValue& table) {
@@ -532,7 +571,7 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
   for (const JsonValue& index : *indexes) {
     if (!arrayOf(index, "elements")) return damaged("index " + textOf(index, "name") + " lacks its elements");
   }
-  if (Status instant = refuseInstantColumns(table, *columns); !instant) return instant.failure();
+  if (Status instant = refuseInstantColumns(*columns); !instant) return instant.failure();
   TableDefinition def;
   readTableOptions(def, table);
   const std::vector<JsonValue>* partitions = arrayOf(table, "partitions");
@@ -554,6 +593,7 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
   if (!clustered) return damaged("the table's definition names no clustered index");
   auto stored = storedIndexOf(*clustered, *places, def, partitioned);
   if (!stored) return stored.failure();
+  if (Status instant = readOldInstantColumns(table, *places, *stored); !instant) return instant.failure();
   def.clusteredIndex = std::move(*stored);
   if (partitioned) def.storedPartitions = storedPartitionsOf(*partitions, size_t(clustered - indexes->data()));
   return def;

@@ -292,6 +292,12 @@ struct StoredClusteredIndex {
   uint64_t indexId = 0;
   size_t keyFields = 0;  // the leading fields that order the records
   std::vector<StoredIndexField> fields;
+  // Columns added instantly before MySQL 8.0.29: records written before the
+  // first was added hold only the first `instantFields` fields, and a field
+  // a record lacks takes its column's default, per field from there on
+  // (none for NULL).
+  size_t instantFields = 0;
+  std::vector<std::optional<std::vector<uint8_t>>> instantDefaults;
 };
 
 // A partition of a MySQL 8 table (a sub-partition where it has them), in the

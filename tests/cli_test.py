@@ -744,8 +744,9 @@ class PartitionedRows(unittest.TestCase):
             os.remove(os.path.join(folder, "by_range#P#p1.ibd"))
             status, out, err = self.rows(folder, "by_range", "--all")
             self.assertEqual(status, 1)
-            self.assertIn("1 partition passed over: a partition that cannot be read", err)
-            self.assertIn("by_range#P#p1", err)
+            # Its file is gone: missing, not damaged.
+            self.assertIn("1 partition missing: neither the tablespace file of parts/by_range#P#p1 (.ibd) nor the system "
+                          "tablespace (ibdata1) was found (at partition p1)", err)
             self.assertEqual(out.splitlines(keepends=True), expected[:100] + expected[1000:])
             # A partition file that fails its checksum names itself and the reason.
             par = os.path.join(folder, "by_range.par")

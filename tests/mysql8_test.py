@@ -368,3 +368,19 @@ class PartitionsWithTheirDictionary(unittest.TestCase):
         status, out, err = recover("list", self.data)
         self.assertIn("partitions.t1: the definition its tablespace keeps and the data dictionary's (mysql.ibd) differ, "
                       "\" PARTITION BY RANGE (`c2`)\" against \" PARTITION BY KEY (`c1`)\"; the tablespace's is used", err)
+
+
+class OldInstantColumns(unittest.TestCase):
+    """Columns added instantly on MySQL 8.0.2x, before row versions: rows
+    written before a column was added take its default."""
+
+    def test_rows_are_the_servers(self):
+        folder = os.path.join(REAL, "mysql-8.0-test-suite", "old-instant")
+        status, out, err = recover("rows", folder, "test", "t1")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "c1\tc2\tc3\tc4\n"
+                              "r1c1\tr1c2\tc3_def\tc4_def\n"
+                              "r2c1\tr2c2\tr2c3\tc4_def\n"
+                              "r3c1\tr3c2\tr3c3\tr3c4\n")
+        status, out, err = recover("structure", folder, "test", "t1", "--sql")
+        self.assertIn("  `c3` char(10) DEFAULT 'c3_def',\n  `c4` char(10) DEFAULT 'c4_def'\n", out)

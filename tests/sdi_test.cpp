@@ -72,7 +72,7 @@ TEST(Base64, DecodesTheDictionarysLines) {
   EXPECT_EQ(base64Decoded(""), "");
   EXPECT_FALSE(base64Decoded("UE*t"));
   EXPECT_FALSE(base64Decoded("UE=ct"));
-  for (const std::string bytes : {"", "P", "PG", "PG-", "PG-13", std::string("\0\xFF\x80", 3)}) {
+  for (const std::string& bytes : std::vector<std::string>{"", "P", "PG", "PG-", "PG-13", std::string("\0\xFF\x80", 3)}) {
     EXPECT_EQ(base64Decoded(base64Encoded(bytes)), bytes);
   }
   EXPECT_EQ(base64Encoded("PG-13"), "UEctMTM=");
@@ -126,7 +126,7 @@ TEST(SdiDefinition, TheServersOwnTablesAreNamedNotRead) {
   EXPECT_FALSE(readTablespaceIdentity(sakila("actor.ibd"))->internal);
 }
 
-TEST(SdiDefinition, RefusesColumnsAddedInPlace) {
+TEST(SdiDefinition, RefusesRowVersionsOfColumnsAddedInPlace) {
   const std::string actor = tableJson("actor.ibd");
   const auto changed = [&](const std::string& from, const std::string& to) {
     std::string json = actor;
@@ -134,16 +134,16 @@ TEST(SdiDefinition, RefusesColumnsAddedInPlace) {
     EXPECT_NE(at, std::string::npos) << from;
     return json.replace(at, from.size(), to);
   };
-  const std::string cases[] = {
-      changed("\"se_private_data\":\"table_id=", "\"se_private_data\":\"version_added=1;table_id="),
-      changed("\"se_private_data\":\"autoinc=0;", "\"se_private_data\":\"instant_col=3;autoinc=0;"),
-  };
-  for (const std::string& json : cases) {
-    auto table = definitionFromSdi(json, test::shippedCatalogue());
-    ASSERT_FALSE(table);
-    EXPECT_EQ(table.kind(), ErrorKind::Unsupported);
-    EXPECT_NE(table.reason().find("added or dropped in place"), std::string::npos) << table.reason();
-  }
+  auto versioned = definitionFromSdi(changed("\"se_private_data\":\"table_id=", "\"se_private_data\":\"version_added=1;table_id="),
+                                     test::shippedCatalogue());
+  ASSERT_FALSE(versioned);
+  EXPECT_EQ(versioned.kind(), ErrorKind::Unsupported);
+  EXPECT_NE(versioned.reason().find("by MySQL 8.0.29 or later"), std::string::npos) << versioned.reason();
+  // The older format names the added columns by their defaults; none does here.
+  auto unnamed = definitionFromSdi(changed("\"se_private_data\":\"autoinc=0;", "\"se_private_data\":\"instant_col=3;autoinc=0;"),
+                                   test::shippedCatalogue());
+  ASSERT_FALSE(unnamed);
+  EXPECT_NE(unnamed.reason().find("no column says which"), std::string::npos) << unnamed.reason();
   auto unknownType = definitionFromSdi(changed("\"type\":3,", "\"type\":99,"), test::shippedCatalogue());
   EXPECT_NE(unknownType.reason().find("column actor_id has the type code 99"), std::string::npos);
   auto noColumns = definitionFromSdi(changed("\"columns\":", "\"kolumns\":"), test::shippedCatalogue());
