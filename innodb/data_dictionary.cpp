@@ -138,7 +138,7 @@ std::map<uint64_t, Rows> groupedBy(Rows rows, std::string_view key, std::string_
 
 // The dictionary's tables read once, grouped as the descriptions need them.
 struct Tables {
-  std::map<uint64_t, std::string> schemaNames, tablespaceNames;
+  std::map<uint64_t, std::string> schemaNames, tablespaceNames, tablespaceFiles;
   std::map<uint64_t, Rows> columns, valueNames, indexes, indexElements, foreignKeys, foreignKeyElements, partitions,
       partitionValues, partitionIndexes;
 };
@@ -147,6 +147,9 @@ Tables readTables(const DictionarySource& source) {
   Tables t;
   for (const JsonValue& row : readTable(source, "schemata")) t.schemaNames[numberOf(row, "id")] = textOf(row, "name");
   for (const JsonValue& row : readTable(source, "tablespaces")) t.tablespaceNames[numberOf(row, "id")] = textOf(row, "name");
+  for (const JsonValue& row : readTable(source, "tablespace_files")) {
+    t.tablespaceFiles.emplace(numberOf(row, "tablespace_id"), textOf(row, "file_name"));
+  }
   t.columns = groupedBy(readTable(source, "columns"), "table_id", "ordinal_position");
   t.valueNames = groupedBy(readTable(source, "column_type_elements"), "column_id", "element_index");
   t.indexes = groupedBy(readTable(source, "indexes"), "table_id", "ordinal_position");
@@ -261,6 +264,10 @@ JsonValue describe(const Tables& t, JsonValue table) {
   set(table, "indexes", indexesOf(t, id, columnPlaces));
   set(table, "foreign_keys", foreignKeysOf(t, id, columnPlaces));
   set(table, "partitions", partitionsOf(t, id, indexPlaces));
+  if (!isNull(table, "tablespace_id")) {
+    const auto file = t.tablespaceFiles.find(numberOf(table, "tablespace_id"));
+    if (file != t.tablespaceFiles.end()) set(table, "tablespace_file", text(file->second));
+  }
   return table;
 }
 
@@ -269,6 +276,18 @@ JsonValue describe(const Tables& t, JsonValue table) {
 const JsonValue* DataDictionary::find(std::string_view schema, std::string_view table) const {
   const auto found = tables.find(asciiLower(std::string(schema) + "/" + std::string(table)));
   return found == tables.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> DataDictionary::innodbTablesOf(std::string_view schema) const {
+  constexpr uint64_t kVisible = 1;  // mysql.tables.hidden
+  std::vector<std::string> names;
+  for (const auto& [key, table] : tables) {
+    if (textOf(table, "schema_ref") == schema && asciiLower(textOf(table, "engine")) == "innodb" &&
+        numberOf(table, "hidden") == kVisible) {
+      names.push_back(textOf(table, "name"));
+    }
+  }
+  return names;
 }
 
 Result<DataDictionary> readDataDictionary(const std::string& path, const CollationCatalogue& catalogue) {

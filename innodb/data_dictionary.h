@@ -21,12 +21,17 @@
 namespace tavrin {
 
 struct DataDictionary {
-  // The dd_object of each base table, by "schema/table" in lower case.
+  // The dd_object of each base table, by "schema/table" in lower case. A
+  // table kept in a shared tablespace (mysql.ibd, a general tablespace)
+  // also names its file as the dictionary does, relative to the data
+  // folder or whole, in the member "tablespace_file", which no SDI has.
   std::map<std::string, JsonValue> tables;
   // What of the dictionary could not be read, each with its reason.
   std::vector<std::string> problems;
 
   const JsonValue* find(std::string_view schema, std::string_view table) const;
+  // The user tables of the storage engine InnoDB in `schema`, by name.
+  std::vector<std::string> innodbTablesOf(std::string_view schema) const;
 };
 
 // The dictionary of the mysql.ibd at `path`; fails only when none of it

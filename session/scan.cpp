@@ -207,6 +207,14 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
                                             (session.dataDictionary ? ", nor does the data dictionary mysql.ibd"
                                                                     : ", and no data dictionary (mysql.ibd) is beside the database")});
   }
+  if (!session.dataDictionary) return;
+  // The tables the dictionary has and the folder no file of: kept in a
+  // shared tablespace (mysql.ibd, a general one), or with their files gone.
+  for (const std::string& table : session.dataDictionary->innodbTablesOf(database)) {
+    if (holds(defined, asciiLower(table)) || objectNameFromFileName(table) != table) continue;
+    addTable(session, tablesNode, databaseIndex, table + ".ibd");
+    defined.push_back(asciiLower(table));
+  }
 }
 
 }  // namespace

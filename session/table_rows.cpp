@@ -106,6 +106,15 @@ std::optional<std::string> tablespaceOfSpace(const std::string& databaseFolder, 
   return std::nullopt;
 }
 
+// A shared tablespace's file as the data dictionary names it: whole, or
+// relative to the data folder that holds the database folder.
+std::string sharedTablespacePath(const std::string& databaseFolder, std::string file) {
+  if (file.starts_with("/")) return file;
+  if (file.starts_with("./")) file.erase(0, 2);
+  const std::string dataFolder = databaseFolder.substr(0, databaseFolder.size() - lastComponent(databaseFolder).size());
+  return joinPath(dataFolder, file);
+}
+
 // The rows of one table's files, `fileBase` being their name less extension.
 Result<std::unique_ptr<RowSource>> openEngine(uint8_t engine, const TableDefinition& def, const std::string& folder,
                                               const std::string& fileBase, const CollationCatalogue& catalogue,
@@ -119,6 +128,9 @@ Result<std::unique_ptr<RowSource>> openEngine(uint8_t engine, const TableDefinit
     case kEngineInnodb: {
       auto ibdPath = ownTablespace(folder, fileBase);
       if (!ibdPath) return ibdPath.failure();
+      if (!*ibdPath && def.clusteredIndex && !def.clusteredIndex->sharedTablespaceFile.empty()) {
+        *ibdPath = sharedTablespacePath(folder, def.clusteredIndex->sharedTablespaceFile);
+      }
       const InnodbSystem system = innodbSystem ? innodbSystem() : InnodbSystem{};
       const std::string name = lastComponent(folder) + "/" + fileBase;
       const SysTablesRecord* known = system.dictionary ? system.dictionary->findTable(name) : nullptr;

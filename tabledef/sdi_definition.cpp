@@ -594,6 +594,7 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
   auto stored = storedIndexOf(*clustered, *places, def, partitioned);
   if (!stored) return stored.failure();
   if (Status instant = readOldInstantColumns(table, *places, *stored); !instant) return instant.failure();
+  stored->sharedTablespaceFile = textOf(table, "tablespace_file");  // only the data dictionary names it
   def.clusteredIndex = std::move(*stored);
   if (partitioned) def.storedPartitions = storedPartitionsOf(*partitions, size_t(clustered - indexes->data()));
   return def;

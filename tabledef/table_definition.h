@@ -298,6 +298,10 @@ struct StoredClusteredIndex {
   // (none for NULL).
   size_t instantFields = 0;
   std::vector<std::optional<std::vector<uint8_t>>> instantDefaults;
+  // The file of the shared tablespace (mysql.ibd, a general tablespace) that
+  // holds the index, as the data dictionary names it; empty for a table of
+  // its own tablespace.
+  std::string sharedTablespaceFile;
 };
 
 // A partition of a MySQL 8 table (a sub-partition where it has them), in the

@@ -271,6 +271,7 @@ def partitions_copy(with_dictionary):
             packed = f.read()
         with open(os.path.join(data, "mysql.ibd"), "wb") as f:
             f.write(zlib.decompress(packed, 16 + zlib.MAX_WBITS))
+        os.mkdir(os.path.join(data, "mysql"))  # as every MySQL 8 data folder has, its tables in mysql.ibd
     return data
 
 
@@ -345,6 +346,18 @@ class PartitionsWithTheirDictionary(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(sorted(listed_tables(out)), sorted(KEY_PARTITIONED + SUB_PARTITIONED))
         self.assertNotIn("lost+found", out)
+
+    def test_the_system_tables_are_read_from_the_dictionarys_tablespace(self):
+        status, out, err = recover("list", self.data)
+        self.assertIn("user", listed_tables(out, "mysql"))
+        self.assertNotIn("tables", listed_tables(out, "mysql"))  # the dictionary's own are the server's
+        status, out, err = recover("rows", self.data, "mysql", "user")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual([line.split("\t")[:2] for line in out.splitlines()],
+                         [["Host", "User"], ["localhost", "mysql.infoschema"], ["localhost", "mysql.session"],
+                          ["localhost", "mysql.sys"], ["localhost", "root"]])
+        status, out, err = recover("check", self.data, "mysql", "help_topic")
+        self.assertTrue(out.startswith("table mysql.help_topic: sound, "), out)
 
     def test_discarded_partitions_are_named_as_missing(self):
         discarded = "its tablespace was discarded (ALTER TABLE ... DISCARD PARTITION ... TABLESPACE)"
