@@ -15,8 +15,9 @@ struct ScriptSetting {
   const char* value;
 };
 constexpr const char* kSaveSqlMode = "'NO_AUTO_VALUE_ON_ZERO'";
+constexpr const char* kSaveTimeZone = "'+00:00'";
 constexpr ScriptSetting kScriptSettings[] = {
-    {"TIME_ZONE", "'+00:00'"},
+    {"TIME_ZONE", kSaveTimeZone},
     {"SQL_MODE", kSaveSqlMode},
     {"UNIQUE_CHECKS", "0"},
     {"FOREIGN_KEY_CHECKS", "0"},
@@ -60,6 +61,8 @@ std::vector<std::string> saveSessionStatements() {
 }
 
 std::string saveSqlModeStatement() { return std::string("SET SQL_MODE=") + kSaveSqlMode; }
+
+std::string saveTimeZoneStatement() { return std::string("SET TIME_ZONE=") + kSaveTimeZone; }
 
 Result<std::unique_ptr<ScriptFile>> ScriptFile::create(const std::string& path, std::string_view origin) {
   auto file = OutputFile::create(path);

@@ -20,6 +20,8 @@ std::vector<std::string> saveSessionStatements();
 // The SQL mode of those settings, set again after statements that need
 // their own (triggers keep the mode they were made under).
 std::string saveSqlModeStatement();
+// Sets the save's time zone again, after a table saved in another.
+std::string saveTimeZoneStatement();
 
 class ScriptFile : public StatementTarget {
  public:

@@ -1,5 +1,7 @@
 #include "render/value_decoder.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cstring>
 
@@ -313,6 +315,7 @@ void ValueDecoder::decodeValue(const Column& c, const FieldValue& stored, Value&
     v.kind = ValueKind::External;
     return;
   }
+  if (stored.asText && decodeText(c, b.chars(), v, arena)) return;
   if (c.layout <= Layout::OldDecimal && decodeNumber(c.layout, b, c.width, d, v, arena)) return;
   if (c.layout <= Layout::Timestamp2 && decodeTemporal(c.layout, b, c.width, c.format.digits, v)) return;
   v.kind = ValueKind::Text;
@@ -343,6 +346,97 @@ void ValueDecoder::decodeValue(const Column& c, const FieldValue& stored, Value&
     case Layout::Inet6: appendAddress(b, AF_INET6, arena); break;
     case Layout::Uuid: appendUuid(b, c.uuidAlwaysReversed, arena); break;
     default: break;
+  }
+}
+
+namespace {
+
+// The number at the start of `text`, and the rest of the text after it.
+template <class Number>
+bool takeNumber(std::string_view& text, Number& n) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc()) return false;
+  text.remove_prefix(size_t(end - text.data()));
+  return true;
+}
+
+bool takeChar(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// ".ffffff" after the seconds: its digits as microseconds.
+bool takeFraction(std::string_view& text, uint32_t& microsecond) {
+  microsecond = 0;
+  if (!takeChar(text, '.')) return text.empty();
+  uint32_t scale = 100000;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    microsecond += uint32_t(c - '0') * scale;
+    scale /= 10;
+  }
+  return text.size() <= 6;
+}
+
+// "2024-02-29", "2024-02-29 23:59:59.5", "-838:59:59.000" as the server writes them.
+bool takeDate(std::string_view& text, CalendarTime& t) {
+  return takeNumber(text, t.year) && takeChar(text, '-') && takeNumber(text, t.month) && takeChar(text, '-') &&
+         takeNumber(text, t.day);
+}
+
+bool takeClock(std::string_view& text, CalendarTime& t) {
+  return takeNumber(text, t.hour) && takeChar(text, ':') && takeNumber(text, t.minute) && takeChar(text, ':') &&
+         takeNumber(text, t.second) && takeFraction(text, t.microsecond);
+}
+
+}  // namespace
+
+bool ValueDecoder::decodeText(const Column& c, std::string_view text, Value& v, std::string& arena) const {
+  std::string_view rest = text;
+  // Text that is not what its column writes is kept as it is, so that nothing is lost.
+  const auto read = [&](ValueKind kind, bool parsed) {
+    v.kind = parsed && rest.empty() ? kind : ValueKind::Text;
+    if (v.kind == ValueKind::Text) arena += text;
+    return true;
+  };
+  float f = 0;
+  switch (c.layout) {
+    case Layout::SignedInteger: return read(ValueKind::Signed, takeNumber(rest, v.integer));
+    case Layout::UnsignedInteger: return read(ValueKind::Unsigned, takeNumber(rest, v.unsignedInteger));
+    case Layout::Year: return read(ValueKind::Year, takeNumber(rest, v.unsignedInteger));
+    case Layout::Float: {
+      const bool parsed = takeNumber(rest, f);
+      v.real = f;
+      return read(ValueKind::Float, parsed);
+    }
+    case Layout::Double: return read(ValueKind::Double, takeNumber(rest, v.real));
+    case Layout::Decimal:
+    case Layout::OldDecimal: v.kind = ValueKind::Number; arena += text; return true;
+    case Layout::Date:
+    case Layout::OldDate: v.time = {}; return read(ValueKind::Date, takeDate(rest, v.time));
+    case Layout::TimeNumber:
+    case Layout::TimeCount:
+    case Layout::Time2:
+      v.time = {};
+      v.time.negative = takeChar(rest, '-');
+      return read(ValueKind::Time, takeClock(rest, v.time));
+    // A TIMESTAMP as text is the writer's local time, whose zone the file does not say: shown as written.
+    case Layout::DateTimeNumber:
+    case Layout::DateTimeCount:
+    case Layout::DateTime2:
+    case Layout::TimestampSeconds:
+    case Layout::TimestampCount:
+    case Layout::Timestamp2:
+      v.time = {};
+      return read(ValueKind::DateTime, takeDate(rest, v.time) && takeChar(rest, ' ') && takeClock(rest, v.time));
+    case Layout::Enum:
+    case Layout::Set: v.kind = ValueKind::Text; c.decoder.decodeAppend(ByteView(text), arena); return true;
+    case Layout::Json:
+    case Layout::Inet4:
+    case Layout::Inet6:
+    case Layout::Uuid: v.kind = ValueKind::Text; arena += text; return true;
+    default: return false;  // the text is the stored bytes
   }
 }
 

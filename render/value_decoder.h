@@ -4,6 +4,7 @@
 // text from each character set, DECIMAL digits, ENUM and SET names, JSON.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/value.h"
@@ -53,6 +54,9 @@ class ValueDecoder {
   struct Column;
   // Decodes into `v`; text is appended to `arena`.
   void decodeValue(const Column& c, const FieldValue& stored, Value& v, std::string& arena) const;
+  // A value kept as the server writes it as text (FieldValue::asText);
+  // false when the text is its stored bytes, or is not what it should be.
+  bool decodeText(const Column& c, std::string_view text, Value& v, std::string& arena) const;
   // CHAR text without the spaces that pad it.
   static void appendUnpadded(const Column& c, ByteView b, std::string& arena);
   std::vector<Column> columns_;

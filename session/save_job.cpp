@@ -469,6 +469,16 @@ SavedObject SaveJob::saveDeletedRows(StatementTarget& target, ServerConnection* 
   return saved;
 }
 
+namespace {
+
+bool hasTimestampColumn(const TableDefinition& definition) {
+  return std::any_of(definition.columns.begin(), definition.columns.end(), [](const ColumnDefinition& c) {
+    return c.fieldType == FieldType::Timestamp || c.fieldType == FieldType::Timestamp2;
+  });
+}
+
+}  // namespace
+
 // Every row in multi-row INSERT statements, made on every core while the
 // rows are read and sent. MyISAM tables build their keys once, after the
 // rows.
@@ -477,6 +487,12 @@ Status SaveJob::sendRows(StatementTarget& target, const Database& database, cons
   const TableDefinition& definition = table.definition();
   const bool keysAfter = definition.engineCode == kEngineMyisam;
   const std::string quoted = quoteIdentifier(name);
+  // The CSV engine keeps a TIMESTAMP as text of the zone it was written in:
+  // the same text goes in, in the zone the server's own sessions read it.
+  const bool timesAsWritten = definition.engineCode == kEngineCsv && hasTimestampColumn(definition);
+  if (timesAsWritten) {
+    if (Status s = target.execute("SET TIME_ZONE=@@GLOBAL.TIME_ZONE"); !s) return s;
+  }
   if (keysAfter) {
     if (Status s = target.execute("ALTER TABLE " + quoted + " DISABLE KEYS"); !s) return s;
   }
@@ -492,6 +508,9 @@ Status SaveJob::sendRows(StatementTarget& target, const Database& database, cons
         return sent;
       },
       [this] { return stopped(); });
+  if (timesAsWritten) {
+    if (Status s = target.execute(saveTimeZoneStatement()); !s) return s;
+  }
   if (!end.failure) return end.failure;
   if (stopped()) return Status(ioFailure(texts::kSaveStopped));
   if (keysAfter) {

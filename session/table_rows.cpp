@@ -5,6 +5,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "csv/csv_table.h"
 #include "innodb/data_dictionary.h"
 #include "innodb/sdi.h"
 #include "myisam/definition_state.h"
@@ -139,11 +140,18 @@ Result<std::unique_ptr<RowSource>> openEngine(uint8_t engine, const TableDefinit
       if (!table) return table.failure();
       return std::unique_ptr<RowSource>(std::move(*table));
     }
+    case kEngineCsv: {
+      auto dataPath = findTableFile(folder, fileBase, ".CSV");
+      if (!dataPath) return missing("the data file " + fileBase + ".CSV of the CSV table is missing from " + folder);
+      auto table = CsvTable::open(def, *dataPath, findTableFile(folder, fileBase, ".CSM"));
+      if (!table) return table.failure();
+      return std::unique_ptr<RowSource>(std::move(*table));
+    }
     default: {
       const char* name = storageEngineName(engine);
       return unsupported("the table " + objectNameFromFileName(fileBase) + " uses the " +
                          (name ? std::string(name) + " storage engine (code " : "storage engine of code ") +
-                         std::to_string(engine) + "); only MyISAM and InnoDB tables are read");
+                         std::to_string(engine) + "); only MyISAM, InnoDB and CSV tables are read");
     }
   }
 }

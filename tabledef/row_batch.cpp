@@ -7,7 +7,7 @@ void RowBatch::add(const RowValues& row) {
   // Rows are the width of their table; a shorter one is padded with NULLs.
   for (size_t i = 0; i < columns_; ++i) {
     const FieldValue value = i < row.size() ? row[i] : FieldValue{};
-    fields_.push_back({storage_.size(), uint32_t(value.bytes.size()), value.isNull, value.external, value.keptApart});
+    fields_.push_back({storage_.size(), uint32_t(value.bytes.size()), value.isNull, value.external, value.keptApart, value.asText});
     storage_.append(value.bytes.chars());
   }
 }
@@ -24,7 +24,7 @@ void RowBatch::forEach(const RowSink& sink) const {
   for (size_t start = 0; start < fields_.size(); start += columns_) {
     for (size_t i = 0; i < columns_; ++i) {
       const Field& f = fields_[start + i];
-      row[i] = FieldValue{f.isNull, ByteView(base + f.offset, f.size), f.external, f.keptApart};
+      row[i] = FieldValue{f.isNull, ByteView(base + f.offset, f.size), f.external, f.keptApart, f.asText};
     }
     sink(row);
   }

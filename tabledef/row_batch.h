@@ -25,7 +25,7 @@ class RowBatch {
   struct Field {
     size_t offset = 0;
     uint32_t size = 0;
-    bool isNull = true, external = false, keptApart = false;
+    bool isNull = true, external = false, keptApart = false, asText = false;
   };
   std::string storage_;
   std::vector<Field> fields_;

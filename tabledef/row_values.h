@@ -27,6 +27,9 @@ struct FieldValue {
   bool external = false;
   // Read whole from where the storage engine kept it apart from its row.
   bool keptApart = false;
+  // The value as the server writes it as text (the CSV engine keeps rows
+  // so), not in its canonical form.
+  bool asText = false;
 };
 
 using RowValues = std::vector<FieldValue>;

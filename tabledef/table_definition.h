@@ -52,6 +52,7 @@ enum class FieldType : uint8_t {
 // Storage engine codes of the definition file.
 inline constexpr uint8_t kEngineMemory = 6;
 inline constexpr uint8_t kEngineMyisam = 9;
+inline constexpr uint8_t kEngineCsv = 17;
 inline constexpr uint8_t kEngineInnodb = 12;
 inline constexpr uint8_t kEnginePartitioned = 20;
 

@@ -258,6 +258,36 @@ def assert_rows_equal_the_server(test, script, folder, database, env, status_wan
                 test.fail(f"line {first + 1}: ours {ours[first:first + 1]!r} server {theirs[first:first + 1]!r}")
 
 
+class CsvRows(unittest.TestCase):
+    """The CSV engine's rows are the text of its data file."""
+
+    def test_every_table_equals_the_server(self):
+        assert_rows_equal_the_server(self, "csv_tables", data("csv_tables"), "csvdb", {})
+
+    def test_damaged_lines_cost_only_themselves(self):
+        with tempfile.TemporaryDirectory() as top:
+            folder = os.path.join(top, "csvdb")
+            shutil.copytree(os.path.join(data("csv_tables"), "csvdb"), folder)
+            os.chmod(folder, 0o755)
+            path = os.path.join(folder, "latin.CSV")
+            os.chmod(path, 0o644)
+            with open(path, "ab") as f:
+                f.write(b'3,"no end\n4\n5,"five",6\n')
+            status, out, err = recover("rows", folder, "csvdb", "latin")
+            self.assertEqual(out, "id\tname\n1\tcaf\u00e9\n2\tna\u00efve \"quoted\"\n")
+            for reason, at in (("a quoted value does not end", 30), ("the line holds 1 of the table's 2 values", 40),
+                               ("the line holds more than the table's 2 values", 42)):
+                self.assertIn("1 row passed over: a line of the data file that is not a row (%s) (at byte %d of %s)"
+                              % (reason, at, path), err)
+            os.remove(os.path.join(folder, "latin.CSM"))
+            os.remove(path)
+            with open(path, "wb") as f:
+                f.write(b'1,"caf\xe9"\n')
+            status, out, err = recover("check", folder, "csvdb", "latin")
+            self.assertEqual(out, "table csvdb.latin: damaged, 1 rows read; the meta file (.CSM) is missing; "
+                                  "the rows are not counted against it\n")
+
+
 class MyisamRows(unittest.TestCase):
     """`rows --all --full` gives what the server's SELECT gave, line for line."""
 
@@ -1060,11 +1090,10 @@ class Robustness(unittest.TestCase):
             self.assertIn("CREATE TRIGGER `t-1_bi`", out)
 
     def test_tables_of_other_engines_are_named(self):
-        for table, engine in (("aria_t", "Aria storage engine (code 42)"), ("csv_t", "CSV storage engine (code 17)"),
-                              ("memory_t", "MEMORY storage engine (code 6)")):
+        for table, engine in (("aria_t", "Aria storage engine (code 42)"), ("memory_t", "MEMORY storage engine (code 6)")):
             status, out, err = recover("rows", data("objects"), "my-db", table)
             self.assertEqual(status, 1)
-            self.assertIn(f"the table {table} uses the {engine}; only MyISAM and InnoDB tables are read", err)
+            self.assertIn(f"the table {table} uses the {engine}; only MyISAM, InnoDB and CSV tables are read", err)
 
     def test_a_data_file_far_longer_than_its_index_says(self):
         with tempfile.TemporaryDirectory() as top:

@@ -24,7 +24,11 @@ REAL = os.environ.get("TAVRIN_REAL_FIXTURES") or os.path.join(HERE, "data", "rea
 
 # Tables whose rows the tool does not read yet (other engines, row formats
 # and in-place changes); each is still made, and reported.
-ROWS_NOT_READ = {("my-db", "aria_t"), ("my-db", "csv_t")}
+ROWS_NOT_READ = {("my-db", "aria_t")}
+# The CSV engine keeps a TIMESTAMP as text of the writer's zone: saved as the
+# same text, read in the target's own zone (another here), so its instant
+# and checksum follow that zone.
+TEXT_OF_A_ZONE = {("csvdb", "stamps")}
 
 
 def data(script):
@@ -93,7 +97,7 @@ def original_states(script, tables):
 class SaveRoundTrip(unittest.TestCase):
     SCRIPTS = ("myisam_rows", "innodb_rows", "innodb_system", "innodb_deleted", "innodb_redundant", "innodb_instant",
                "partitions", "objects", "definitions", "structure", "page_size_4k", "save_names", "innodb_compressed",
-               "myisam_packed", "innodb_page_compressed", "foreign_keys")
+               "myisam_packed", "innodb_page_compressed", "foreign_keys", "csv_tables")
 
     @classmethod
     def setUpClass(cls):
@@ -129,7 +133,7 @@ class SaveRoundTrip(unittest.TestCase):
         states, creates = [], []
         for d in definitions:
             key = (d["database"], d["name"])
-            if d["kind"] == "table" and key not in ROWS_NOT_READ:
+            if d["kind"] == "table" and key not in ROWS_NOT_READ | TEXT_OF_A_ZONE:
                 states.append((key, table_state(self.target, *key), originals[key]))
             made = show_create(self.target, d["kind"], *key)
             recorded = d["create"]
@@ -166,6 +170,16 @@ class SaveRoundTrip(unittest.TestCase):
                     self.load_scripts(scripts)
                 self.assertSameAsOriginal(definitions, originals)
                 self.drop(databases)
+
+
+    def test_csv_timestamps_keep_their_text(self):
+        # As a copy of the files would: the target's sessions read the text the source's did.
+        status, out, err = self.save_to_server(data("csv_tables"), "csvdb")
+        self.assertEqual((status, err), (0, ""))
+        with open(os.path.join(FIXTURES, "csv_tables", "answers", "stamps.tsv"), "rb") as f:
+            expected = sorted(f.read().split(b"\n")[1:])
+        self.assertEqual(rows_of(self.target, "csvdb", "stamps", zone="+05:00"), expected)
+        self.drop(["csvdb"])
 
 
 class DeletedRowsSaved(unittest.TestCase):
