@@ -61,7 +61,7 @@ Result<std::unique_ptr<Recovery>> Recovery::open(const std::string& folder, cons
   auto holds = holdsDatabase(absolute);
   if (!holds) return holds.failure();
   if (!*holds) {
-    return missing("no MySQL database in " + folder + ": neither it nor its sub-folders hold a .frm, .ibd or .TRG file");
+    return missing("no MySQL database in " + folder + ": neither it nor its sub-folders hold a .frm, .ibd, .sdi or .TRG file");
   }
   auto recovery = std::make_unique<Recovery>(catalogue);
   if (!options.definitions.empty()) {

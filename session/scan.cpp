@@ -13,6 +13,7 @@
 #include "session/texts.h"
 #include "tabledef/definition_file.h"
 #include "tabledef/frm_reader.h"
+#include "tabledef/sdi_file.h"
 #include "tabledef/view_definition.h"
 
 namespace tavrin {
@@ -81,8 +82,8 @@ NodeId addTable(RecoverySession& session, NodeId tablesNode, int32_t databaseInd
 
 // The files that hold a table's rows or belong to its definition: each is
 // part of a table of the folder, or said to be passed over.
-constexpr std::string_view kTableFileExtensions[] = {"ibd", "myd", "myi", "mad", "mai", "csv",
-                                                     "csm", "arz", "par", "isl", "cfg", "cfp"};
+constexpr std::string_view kTableFileExtensions[] = {"ibd", "myd", "myi", "mad", "mai", "csv", "csm",
+                                                     "arz", "par", "isl", "cfg", "cfp", "sdi"};
 
 bool isTableFile(const std::string& fileName) {
   const std::string extension = lowerExtension(fileName);
@@ -142,6 +143,16 @@ const ScriptTable* scriptTableOf(const RecoverySession& session, const std::stri
   return table;
 }
 
+// The name in the files of table `name`: that of a file of the folder it
+// is the name of, else the name itself.
+std::string fileStemOfTable(const std::vector<std::string>& files, const std::string& name) {
+  for (const std::string& file : files) {
+    const std::string stem = tableFileStemOf(file);
+    if (!isSdiFileName(file) && objectNameFromFileName(stem) == name) return stem;
+  }
+  return name;
+}
+
 // MySQL 8 keeps no .frm: a tablespace without one is a table when its own
 // definition says it is a user's; the server's own tablespaces (full-text
 // indexes) belong to their tables. Every other table file that no table of
@@ -161,6 +172,17 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
     if (holds(defined, stem)) continue;
     const std::string path = joinPath(folder, file);
     const bool partitionFile = tableFileStemOf(file).size() < withoutExtension(file).size();
+    if (isSdiFileName(file)) {
+      auto table = readSdiFileIdentity(path);
+      if (!table) {
+        session.passedOver.push_back({path, "the definition it keeps cannot be read: " + table.reason()});
+      } else if (!table->internal) {
+        const std::string dataStem = fileStemOfTable(files, table->name);
+        if (!holds(defined, asciiLower(dataStem))) addTable(session, tablesNode, databaseIndex, dataStem + ".sdi");
+        defined.push_back(asciiLower(dataStem));
+      }
+      continue;
+    }
     bool olderTablespace = false;
     if (lowerExtension(file) == "ibd" && !holds(unreadable, stem)) {
       auto table = readTablespaceIdentity(path);
@@ -274,7 +296,10 @@ void ScanDatabaseFolder(RecoverySession& session, const std::string& folder, int
   }
   // Tablespaces that describe themselves first (a table's, then a partition's), so
   // that their partitions' and other files count as theirs.
-  auto rank = [](const std::string& f) { return lowerExtension(f) != "ibd" ? 2 : f.find('#') == std::string::npos ? 0 : 1; };
+  auto rank = [](const std::string& f) {
+    if (lowerExtension(f) == "sdi") return 0;
+    return lowerExtension(f) != "ibd" ? 2 : f.find('#') == std::string::npos ? 0 : 1;
+  };
   std::stable_sort(tableFiles.begin(), tableFiles.end(),
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   accountForTableFiles(session, folder, tableFiles, defined, unreadable, databaseIndex, tablesNode);
@@ -394,9 +419,9 @@ bool holdsFileWithExtension(const std::string& folder, std::initializer_list<std
 }
 }  // namespace
 
-bool holdsDefinitionFile(const std::string& folder) { return holdsFileWithExtension(folder, {"frm", "ibd"}); }
+bool holdsDefinitionFile(const std::string& folder) { return holdsFileWithExtension(folder, {"frm", "ibd", "sdi"}); }
 
-bool holdsObjectFiles(const std::string& folder) { return holdsFileWithExtension(folder, {"frm", "ibd", "trg"}); }
+bool holdsObjectFiles(const std::string& folder) { return holdsFileWithExtension(folder, {"frm", "ibd", "sdi", "trg"}); }
 
 Status mayWriteOutput(const RecoverySession& session, const std::string& systemTablespace, const std::string& path) {
   const bool intoData = !session.dataPath.empty() && liesWithin(path, session.dataPath);

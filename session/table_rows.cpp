@@ -16,6 +16,7 @@
 #include "tabledef/definitions_script.h"
 #include "tabledef/frm_reader.h"
 #include "tabledef/partition_file.h"
+#include "tabledef/sdi_file.h"
 
 namespace tavrin {
 
@@ -305,7 +306,15 @@ Result<TableDefinition> TableRows::readDefinition(const std::string& folder, con
     // a partitioned table's the tablespace of its first partition.
     auto ibdPath = findTableFile(folder, name, ".ibd");
     if (!ibdPath) ibdPath = describingPartition(folder, name);
-    if (!ibdPath) return missing("the definition file of table " + name + " is gone from " + folder);
+    if (!ibdPath) {
+      // Its other engines' tables MySQL 8 describes in a file of their own (.sdi).
+      if (auto sdi = findSdiFile(folder, name)) {
+        auto table = readSdiFile(*sdi, catalogue);
+        if (!table) return table.failure();
+        return std::move(table->definition);
+      }
+      return missing("the definition file of table " + name + " is gone from " + folder);
+    }
     auto table = readTablespaceDefinition(*ibdPath, catalogue);
     if (!table) return table.failure();
     if (table->internal) {

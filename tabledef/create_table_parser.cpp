@@ -1170,15 +1170,6 @@ void Parser::layRowImage() {
   def.recordLength = position;
 }
 
-uint8_t engineCodeOf(const std::string& name) {
-  const std::string upper = asciiUpper(name);
-  for (unsigned code = 0; code < 64; ++code) {
-    const char* known = storageEngineName(uint8_t(code));
-    if (known && asciiUpper(known) == upper) return uint8_t(code);
-  }
-  return 0;
-}
-
 void Parser::addForeignKeys() {
   int numbered = 0;
   for (ForeignDraft& f : foreignKeys_) {
@@ -1256,7 +1247,7 @@ Status Parser::build() {
   TableDefinition& def = table_.definition;
   if (columns_.empty()) return damaged("the table has no columns");
   if (def.options.engineName.empty()) def.options.engineName = "InnoDB";
-  def.engineCode = engineCodeOf(def.options.engineName);
+  def.engineCode = storageEngineCode(def.options.engineName);
   if (def.engineCode == kEngineInnodb) def.options.engineName = "InnoDB";
   if (def.engineCode == kEngineMyisam) def.options.engineName = "MyISAM";
   // A partitioned table's engine is the partitions'; the table's own is the partitioning.

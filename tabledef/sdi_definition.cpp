@@ -149,6 +149,8 @@ void readNumericDetails(ColumnDefinition& c, const JsonValue& column) {
     c.precision = int32_t(std::min<uint64_t>(numberOf(column, "numeric_precision"), UINT16_MAX));
     c.decimals = int32_t(std::min<uint64_t>(scale, PackFlag::NoDecimals - 1));
   }
+  // A BIT's flags have no decimals: those bits say whether its bits are all kept in its bytes.
+  if (c.fieldType == FieldType::Bit) return;
   const uint16_t declared = scaled ? uint16_t(c.decimals) : PackFlag::NoDecimals;
   c.packFlags |= uint16_t(declared << PackFlag::DecimalsShift);
 }
@@ -176,8 +178,6 @@ Result<ColumnDefinition> columnOf(const JsonValue& column, size_t index, const C
   c.noDefault = flagOf(column, "has_no_default");
   const std::string options = textOf(column, "options");
   if (c.fieldType == FieldType::Geometry) c.geometryType = int32_t(numericProperty(options, "geom_type"));
-  // InnoDB keeps every bit of a BIT in its bytes, none among the NULL bits.
-  if (c.fieldType == FieldType::Bit) c.packFlags |= PackFlag::BitAsChar;
   readNumericDetails(c, column);
   if (Status names = readValueNames(c, column, catalogue); !names) return names.failure();
   return c;
@@ -216,6 +216,8 @@ Result<ColumnPlaces> readColumns(const std::vector<JsonValue>& columns, TableDef
     }
     auto c = columnOf(column, def.columns.size(), catalogue);
     if (!c) return c.failure();
+    // InnoDB keeps every bit of a BIT in its bytes; MyISAM the odd bits among the NULL bits.
+    if (c->fieldType == FieldType::Bit && def.engineCode == kEngineInnodb) c->packFlags |= PackFlag::BitAsChar;
     places.column.push_back(int32_t(def.columns.size()));
     places.systemName.emplace_back();
     places.source.push_back(&column);
@@ -228,14 +230,10 @@ Result<ColumnPlaces> readColumns(const std::vector<JsonValue>& columns, TableDef
 // bits, then each column's default value as its field stores it (the
 // dictionary keeps those bytes in base64).
 void readDefaults(TableDefinition& def, const std::vector<const JsonValue*>& source) {
-  uint32_t nullable = 0;
-  for (ColumnDefinition& c : def.columns) {
-    if (!c.nullable) continue;
-    c.nullByte = nullable / 8;
-    c.nullMask = uint8_t(1u << (nullable % 8));
-    ++nullable;
-  }
-  def.nullBytes = (nullable + 7) / 8;
+  // Other engines keep this row image as their rows: fixed-length rows
+  // reserve the first bit for the deleted mark.
+  const bool reserved = def.engineCode != kEngineInnodb && !(def.createOptions & CreateOption::PackRecord);
+  placeNullBits(def, reserved ? 1 : 0);
   std::vector<uint8_t> record(def.nullBytes, 0);
   for (size_t i = 0; i < def.columns.size(); ++i) {
     ColumnDefinition& c = def.columns[i];
@@ -393,7 +391,8 @@ void readTableOptions(TableDefinition& def, const JsonValue& table) {
   o.avgRowLength = uint32_t(numericProperty(options, "avg_row_length"));
   o.statsSamplePages = uint16_t(numericProperty(options, "stats_sample_pages"));
   o.statsAutoRecalc = uint8_t(numericProperty(options, "stats_auto_recalc"));
-  def.engineCode = asciiUpper(o.engineName) == "INNODB" ? kEngineInnodb : 0;
+  def.engineCode = storageEngineCode(o.engineName);
+  if (numericProperty(options, "pack_record") != 0) def.createOptions |= CreateOption::PackRecord;
   def.tableCharsetId = catalogueCollation(numberOf(table, "collation_id"));
   def.serverVersion = uint32_t(numberOf(table, "mysql_version_id"));
   def.newTemporalFormat = true;
@@ -564,6 +563,23 @@ std::vector<StoredPartition> storedPartitionsOf(const std::vector<JsonValue>& pa
   return stored;
 }
 
+// InnoDB's account of the clustered index: its fields, where its tree (each
+// partition's) starts, the columns added instantly.
+Status readClusteredIndex(TableDefinition& def, const JsonValue& table, const std::vector<JsonValue>& indexes,
+                          const ColumnPlaces& places) {
+  const std::vector<JsonValue>* partitions = arrayOf(table, "partitions");
+  const bool partitioned = partitions && !partitions->empty();
+  const JsonValue* clustered = clusteredIndexOf(indexes, places);
+  if (!clustered) return damaged("the table's definition names no clustered index");
+  auto stored = storedIndexOf(*clustered, places, def, partitioned);
+  if (!stored) return stored.failure();
+  if (Status instant = readOldInstantColumns(table, places, *stored); !instant) return instant;
+  stored->sharedTablespaceFile = textOf(table, "tablespace_file");  // only the data dictionary names it
+  def.clusteredIndex = std::move(*stored);
+  if (partitioned) def.storedPartitions = storedPartitionsOf(*partitions, size_t(clustered - indexes.data()));
+  return Ok{};
+}
+
 Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue& catalogue) {
   const std::vector<JsonValue>* columns = arrayOf(table, "columns");
   const std::vector<JsonValue>* indexes = arrayOf(table, "indexes");
@@ -589,14 +605,8 @@ Result<TableDefinition> tableOf(const JsonValue& table, const CollationCatalogue
   }
   markKeyColumns(def);
   def.foreignKeys = foreignKeysOf(table, *columns);
-  const JsonValue* clustered = clusteredIndexOf(*indexes, *places);
-  if (!clustered) return damaged("the table's definition names no clustered index");
-  auto stored = storedIndexOf(*clustered, *places, def, partitioned);
-  if (!stored) return stored.failure();
-  if (Status instant = readOldInstantColumns(table, *places, *stored); !instant) return instant.failure();
-  stored->sharedTablespaceFile = textOf(table, "tablespace_file");  // only the data dictionary names it
-  def.clusteredIndex = std::move(*stored);
-  if (partitioned) def.storedPartitions = storedPartitionsOf(*partitions, size_t(clustered - indexes->data()));
+  if (def.engineCode != kEngineInnodb) return def;  // rows laid out as the row image
+  if (Status stored = readClusteredIndex(def, table, *indexes, *places); !stored) return stored.failure();
   return def;
 }
 

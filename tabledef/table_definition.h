@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/result.h"
+#include "base/text.h"
 
 namespace tavrin {
 
@@ -84,6 +86,16 @@ inline const char* storageEngineName(uint8_t code) {
     case 45: return "SEQUENCE";
     default: return nullptr;
   }
+}
+
+// The code of the storage engine the server names so (in any case), or 0.
+inline uint8_t storageEngineCode(std::string_view name) {
+  const std::string upper = asciiUpper(name);
+  for (unsigned code = 0; code < 64; ++code) {
+    const char* known = storageEngineName(uint8_t(code));
+    if (known && asciiUpper(known) == upper) return uint8_t(code);
+  }
+  return 0;
 }
 
 // Bits of a field's 16-bit pack flags.

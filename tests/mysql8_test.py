@@ -2,6 +2,8 @@
 each table's definition against MySQL 8's Sakila schema, its rows against a
 dump of the same sample data, and damaged copies."""
 
+import base64
+import json
 import os
 import shutil
 import tempfile
@@ -9,7 +11,8 @@ import unicodedata
 import unittest
 import zlib
 
-from cli_test import REAL, fixture, parse_dump, recover, recover_env, tsv_cells
+from cli_test import REAL, assert_rows_equal_the_server, fixture, parse_dump, recover, recover_env, tsv_cells
+from cli_test import data as fixture_data
 from save_test import rows_of
 
 FOLDER = os.path.join(REAL, "mysql-8.0.40-sakila")
@@ -397,3 +400,75 @@ class OldInstantColumns(unittest.TestCase):
                               "r3c1\tr3c2\tr3c3\tr3c4\n")
         status, out, err = recover("structure", folder, "test", "t1", "--sql")
         self.assertIn("  `c3` char(10) DEFAULT 'c3_def',\n  `c4` char(10) DEFAULT 'c4_def'\n", out)
+
+
+def sdi_column(name, type_code, position, char_length, nullable, collation=255, precision=0, scale=None,
+               default=b""):
+    """A column of a dd_object, as MySQL 8 writes it (dd::Column::enum_column_types from 1)."""
+    return {"name": name, "type": type_code, "is_nullable": nullable, "is_zerofill": False, "is_unsigned": False,
+            "is_auto_increment": False, "is_virtual": False, "hidden": 1, "ordinal_position": position,
+            "char_length": char_length, "numeric_precision": precision, "numeric_scale": scale or 0,
+            "numeric_scale_null": scale is None, "datetime_precision": 0, "datetime_precision_null": 1,
+            "has_no_default": not nullable and not default, "default_value_null": nullable,
+            "default_value": base64.b64encode(default.ljust(1, b"\0")).decode(), "default_option": "",
+            "update_option": "", "comment": "", "generation_expression": "", "generation_expression_utf8": "",
+            "options": "interval_count=0;", "se_private_data": "", "column_key": 1, "elements": [],
+            "collation_id": collation, "is_explicit_collation": False}
+
+
+def sdi_file(table, engine, columns, primary=None, pack_record=1):
+    """The .sdi file MySQL 8 keeps beside a table of another engine than InnoDB."""
+    indexes = []
+    if primary is not None:
+        indexes.append({"name": "PRIMARY", "hidden": False, "is_generated": False, "ordinal_position": 1,
+                        "comment": "", "options": "flags=0;", "se_private_data": "", "type": 1, "algorithm": 2,
+                        "is_algorithm_explicit": False, "is_visible": True, "engine": engine,
+                        "elements": [{"ordinal_position": 1, "length": 4, "order": 2, "hidden": False,
+                                      "column_opx": primary}]})
+    table_object = {"name": table, "mysql_version_id": 80040, "hidden": 1, "schema_ref": "eight", "engine": engine,
+                    "options": "avg_row_length=0;key_block_size=0;keys_disabled=0;pack_record=%d;stats_auto_recalc=0;"
+                               "stats_sample_pages=0;" % pack_record,
+                    "comment": "", "se_private_data": "", "row_format": 2 if pack_record else 1, "partition_type": 0,
+                    "collation_id": 255, "columns": columns, "indexes": indexes, "foreign_keys": [],
+                    "check_constraints": [], "partitions": []}
+    return json.dumps({"mysqld_version_id": 80040, "dd_version": 80023, "sdi_version": 80019,
+                       "dd_object_type": "Table", "dd_object": table_object})
+
+
+class OtherEnginesOfMysql8(unittest.TestCase):
+    """MyISAM and CSV tables described by their .sdi files, as MySQL 8 keeps
+    them (no .frm); their data files written by MariaDB's same engines."""
+
+    SDI = {
+        "dynamic_rows_1066.sdi": sdi_file("dynamic_rows", "MyISAM", [
+            sdi_column("id", 4, 1, 11, False, precision=10, scale=0),
+            sdi_column("name", 16, 2, 80, True),
+            sdi_column("price", 21, 3, 8, False, precision=6, scale=2, default=b"\x80\x00\x00\x00"),
+            sdi_column("made", 19, 4, 19, True)], primary=0),
+        "fixed_rows_1067.sdi": sdi_file("fixed_rows", "MyISAM", [
+            sdi_column("id", 4, 1, 11, False, precision=10, scale=0),
+            sdi_column("code", 29, 2, 4, True, collation=8),
+            sdi_column("n", 3, 3, 6, True, precision=5, scale=0),
+            sdi_column("b", 17, 4, 10, True, precision=10)], pack_record=0),
+        "text_rows_1068.sdi": sdi_file("text_rows", "CSV", [
+            sdi_column("id", 4, 1, 11, False, precision=10, scale=0),
+            sdi_column("v", 16, 2, 40, False)]),
+    }
+
+    def test_rows_through_the_sdi_files(self):
+        with tempfile.TemporaryDirectory() as top:
+            folder = os.path.join(top, "eight")
+            shutil.copytree(os.path.join(fixture_data("sdi_tables"), "eight"), folder)
+            os.chmod(folder, 0o755)
+            for file in os.listdir(folder):
+                if file.endswith(".frm"):
+                    os.remove(os.path.join(folder, file))
+            for file, text in self.SDI.items():
+                with open(os.path.join(folder, file), "w") as f:
+                    f.write(text)
+            status, out, err = recover("list", folder)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(listed_tables(out, "eight"), ["dynamic_rows", "fixed_rows", "text_rows"])
+            assert_rows_equal_the_server(self, "sdi_tables", folder, "eight", {})
+            status, out, err = recover("structure", folder, "eight", "fixed_rows", "--sql")
+            self.assertIn("  `b` bit(10) DEFAULT NULL\n) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4", out)
