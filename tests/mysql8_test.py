@@ -377,6 +377,17 @@ class PartitionsWithTheirDictionary(unittest.TestCase):
         self.assertIn("  `c2` int(11) DEFAULT NULL\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci\n"
                       " PARTITION BY KEY (`c1`)\nPARTITIONS 4;\n", out)
 
+    def test_saved_as_one_table_each(self):
+        with fixture.fresh_server() as server:
+            status, out, err = recover("save", self.data, "partitions", "--server", "localhost", "--socket",
+                                       server.socket, "--user", "root")
+            self.assertIn("table partitions.t4: saved, 0 rows; 3 partitions missing: its tablespace was discarded", out)
+            for table in KEY_PARTITIONED + SUB_PARTITIONED:
+                with self.subTest(table=table):
+                    made = fixture.batch_rows(server.client("SHOW CREATE TABLE partitions.%s;" % table).stdout)[1][1]
+                    status, ours, err = recover("structure", self.data, "partitions", table, "--sql")
+                    self.assertEqual(made + ";\n", ours)
+
     def test_a_tablespace_that_disagrees_with_the_dictionary_is_named(self):
         # Another table's first partition put in the place of t1's lost one.
         folder = os.path.join(self.data, "partitions")
