@@ -388,6 +388,23 @@ class PartitionsWithTheirDictionary(unittest.TestCase):
                     status, ours, err = recover("structure", self.data, "partitions", table, "--sql")
                     self.assertEqual(made + ";\n", ours)
 
+    def test_a_damaged_dictionary_costs_only_what_the_damage_hit(self):
+        path = os.path.join(self.data, "mysql.ibd")
+        with open(path, "r+b") as f:
+            for page in (25, 50, 80):  # the roots of mysql.columns, mysql.indexes, mysql.tables
+                f.seek(page * PAGE)
+                f.write(bytes(PAGE))
+        status, out, err = recover("list", self.data)
+        self.assertEqual(sorted(listed_tables(out)), sorted(KEY_PARTITIONED + SUB_PARTITIONED))
+        self.assertIn("mysql.ibd: mysql.tables: the index tree is damaged (%s page 80: not an index page); its leaf "
+                      "pages were found by scanning the tablespace" % path, err)
+        # A dictionary that cannot be read at all leaves the tablespaces' own definitions.
+        with open(path, "r+b") as f:
+            f.truncate(4 * PAGE)
+        status, out, err = recover("list", self.data)
+        self.assertEqual(listed_tables(out), ["export1", "export2", "t2", "t5", "t7"])
+        self.assertIn("warning: %s" % path, err)
+
     def test_a_tablespace_that_disagrees_with_the_dictionary_is_named(self):
         # Another table's first partition put in the place of t1's lost one.
         folder = os.path.join(self.data, "partitions")
