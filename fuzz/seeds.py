@@ -212,6 +212,12 @@ def page_carver_seeds():
     write("page_carver", "apart", b"\x00" * 512 + b"".join(p + b"\x11" * 512 for p in leaves[:2]))
 
 
+def csv_seeds():
+    # Read by fuzz/definitions/every_type.frm, whatever their own columns: the text of each kind of value.
+    for table in ("every_type", "latin"):
+        write("csv_rows", table, read(fixture("csv_tables", os.path.join("csvdb", table + ".CSV"))))
+
+
 def render_seeds():
     write("render", "every_type-row", read(fixture("myisam_rows", "rows/every_type.MYD"))[:1024])
 
@@ -228,3 +234,4 @@ if __name__ == "__main__":
     sql_text_seeds()
     definitions_script_seeds()
     page_carver_seeds()
+    csv_seeds()

@@ -136,7 +136,8 @@ const ScriptTable* scriptTableOf(const RecoverySession& session, const std::stri
   const bool partitionFile = stem.size() < fileName.rfind('.');
   if (stem.find('#') != std::string::npos) return nullptr;  // a temporary table's file
   const std::string extension = lowerExtension(fileName);
-  if (extension != "ibd" && extension != "isl" && extension != "myd" && extension != "myi") return nullptr;
+  constexpr std::string_view kDataFiles[] = {"ibd", "isl", "myd", "myi", "csv", "csm"};
+  if (std::find(std::begin(kDataFiles), std::end(kDataFiles), extension) == std::end(kDataFiles)) return nullptr;
   const ScriptTable* table =
       session.definitions->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(stem));
   if (table && partitionFile != !table->definition.options.partitioning.empty()) return nullptr;
@@ -153,42 +154,82 @@ std::string fileStemOfTable(const std::vector<std::string>& files, const std::st
   return name;
 }
 
+// The lists of a folder's scan: the lowered names of the tables found so
+// far, and of those whose .frm was passed over.
+struct FolderTables {
+  RecoverySession& session;
+  NodeId tablesNode;
+  int32_t databaseIndex;
+  std::string database;
+  std::vector<std::string>& defined;
+  const std::vector<std::string>& unreadable;
+
+  bool isDefined(const std::string& stem) const { return std::find(defined.begin(), defined.end(), stem) != defined.end(); }
+  bool isUnreadable(const std::string& stem) const {
+    return std::find(unreadable.begin(), unreadable.end(), stem) != unreadable.end();
+  }
+  void add(const std::string& fileStem, const char* extension, bool byScript = false) {
+    addTable(session, tablesNode, databaseIndex, fileStem + extension, byScript);
+    defined.push_back(asciiLower(fileStem));
+  }
+  // A table MySQL 8's data dictionary describes, by the name of its files.
+  bool addDescribed(const std::string& fileStem) {
+    if (!session.dataDictionary || !session.dataDictionary->find(database, objectNameFromFileName(fileStem))) return false;
+    add(fileStem, ".ibd");
+    return true;
+  }
+};
+
+// A .sdi file: the table of another engine than InnoDB that it describes.
+void accountForSdiFile(FolderTables& t, const std::vector<std::string>& files, const std::string& path) {
+  auto table = readSdiFileIdentity(path);
+  if (!table) {
+    t.session.passedOver.push_back({path, "the definition it keeps cannot be read: " + table.reason()});
+  } else if (!table->internal) {
+    const std::string dataStem = fileStemOfTable(files, table->name);
+    if (!t.isDefined(asciiLower(dataStem))) t.add(dataStem, ".sdi");
+  }
+}
+
+// The partitions' files of tables no file of the folder described: by the
+// data dictionary, else passed over.
+void accountForUndescribedPartitions(FolderTables& t, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string file = lastComponent(path);
+    if (t.isDefined(tableStemOf(file)) || t.addDescribed(tableFileStemOf(file))) continue;
+    t.session.passedOver.push_back(
+        {path, std::string("no partition of its table keeps the table's definition (MySQL 8 keeps it in the first "
+                           "partition's tablespace, which is not in the folder)") +
+                   (t.session.dataDictionary ? ", nor does the data dictionary mysql.ibd"
+                                             : ", and no data dictionary (mysql.ibd) is beside the database")});
+  }
+}
+
 // MySQL 8 keeps no .frm: a tablespace without one is a table when its own
 // definition says it is a user's; the server's own tablespaces (full-text
-// indexes) belong to their tables. Every other table file that no table of
-// the folder accounts for is passed over with why.
-void accountForTableFiles(RecoverySession& session, const std::string& folder, const std::vector<std::string>& files,
-                          std::vector<std::string>& defined, const std::vector<std::string>& unreadable,
-                          int32_t databaseIndex, NodeId tablesNode) {
-  auto holds = [](const std::vector<std::string>& stems, const std::string& stem) {
-    return std::find(stems.begin(), stems.end(), stem) != stems.end();
-  };
+// indexes) belong to their tables. A .sdi file describes a table of another
+// engine. Every other table file that no table of the folder accounts for
+// is passed over with why.
+void accountForTableFiles(FolderTables& t, const std::string& folder, const std::vector<std::string>& files) {
+  RecoverySession& session = t.session;
   // MySQL 8 keeps a partitioned table's definition in its first
   // partition's tablespace only: the others wait for it.
   std::vector<std::string> undescribedPartitions;
   for (const std::string& file : files) {
     if (session.stopRequested) return;
     const std::string stem = tableStemOf(file);
-    if (holds(defined, stem)) continue;
+    if (t.isDefined(stem)) continue;
     const std::string path = joinPath(folder, file);
     const bool partitionFile = tableFileStemOf(file).size() < withoutExtension(file).size();
     if (isSdiFileName(file)) {
-      auto table = readSdiFileIdentity(path);
-      if (!table) {
-        session.passedOver.push_back({path, "the definition it keeps cannot be read: " + table.reason()});
-      } else if (!table->internal) {
-        const std::string dataStem = fileStemOfTable(files, table->name);
-        if (!holds(defined, asciiLower(dataStem))) addTable(session, tablesNode, databaseIndex, dataStem + ".sdi");
-        defined.push_back(asciiLower(dataStem));
-      }
+      accountForSdiFile(t, files, path);
       continue;
     }
     bool olderTablespace = false;
-    if (lowerExtension(file) == "ibd" && !holds(unreadable, stem)) {
+    if (lowerExtension(file) == "ibd" && !t.isUnreadable(stem)) {
       auto table = readTablespaceIdentity(path);
       if (table && !table->internal) {
-        addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".ibd");
-        defined.push_back(stem);
+        t.add(tableFileStemOf(file), ".ibd");
         continue;
       }
       if ((table && table->internal) || isFullTextIndexFile(file)) continue;
@@ -196,6 +237,7 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
         undescribedPartitions.push_back(path);
         continue;
       }
+      if (!table && t.addDescribed(tableFileStemOf(file))) continue;
       if (!table && table.kind() != ErrorKind::Unsupported && !scriptTableOf(session, folder, file)) {
         session.passedOver.push_back({path, "no .frm, and the definition the tablespace keeps cannot be read: " +
                                                 table.reason()});
@@ -206,36 +248,18 @@ void accountForTableFiles(RecoverySession& session, const std::string& folder, c
       undescribedPartitions.push_back(path);  // a partition's export metadata
       continue;
     }
-    if (!holds(unreadable, stem) && scriptTableOf(session, folder, file)) {
-      addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".frm", true);
-      defined.push_back(stem);
+    if (!t.isUnreadable(stem) && scriptTableOf(session, folder, file)) {
+      t.add(tableFileStemOf(file), ".frm", true);
       continue;
     }
-    session.passedOver.push_back({path, unaccountedReason(session, file, holds(unreadable, stem), olderTablespace)});
+    session.passedOver.push_back({path, unaccountedReason(session, file, t.isUnreadable(stem), olderTablespace)});
   }
-  const std::string database = objectNameFromFileName(lastComponent(folder));
-  for (const std::string& path : undescribedPartitions) {
-    const std::string file = lastComponent(path);
-    if (holds(defined, tableStemOf(file))) continue;
-    // The data dictionary describes every table, also one whose first partition is gone.
-    const std::string table = objectNameFromFileName(tableFileStemOf(file));
-    if (session.dataDictionary && session.dataDictionary->find(database, table)) {
-      addTable(session, tablesNode, databaseIndex, tableFileStemOf(file) + ".ibd");
-      defined.push_back(tableStemOf(file));
-      continue;
-    }
-    session.passedOver.push_back({path, std::string("no partition of its table keeps the table's definition (MySQL 8 keeps it "
-                                        "in the first partition's tablespace, which is not in the folder)") +
-                                            (session.dataDictionary ? ", nor does the data dictionary mysql.ibd"
-                                                                    : ", and no data dictionary (mysql.ibd) is beside the database")});
-  }
+  accountForUndescribedPartitions(t, undescribedPartitions);
   if (!session.dataDictionary) return;
   // The tables the dictionary has and the folder no file of: kept in a
   // shared tablespace (mysql.ibd, a general one), or with their files gone.
-  for (const std::string& table : session.dataDictionary->innodbTablesOf(database)) {
-    if (holds(defined, asciiLower(table)) || objectNameFromFileName(table) != table) continue;
-    addTable(session, tablesNode, databaseIndex, table + ".ibd");
-    defined.push_back(asciiLower(table));
+  for (const std::string& table : session.dataDictionary->innodbTablesOf(t.database)) {
+    if (!t.isDefined(asciiLower(table)) && objectNameFromFileName(table) == table) t.add(table, ".ibd");
   }
 }
 
@@ -302,7 +326,8 @@ void ScanDatabaseFolder(RecoverySession& session, const std::string& folder, int
   };
   std::stable_sort(tableFiles.begin(), tableFiles.end(),
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
-  accountForTableFiles(session, folder, tableFiles, defined, unreadable, databaseIndex, tablesNode);
+  FolderTables tables{session, tablesNode, databaseIndex, objectNameFromFileName(lastComponent(folder)), defined, unreadable};
+  accountForTableFiles(tables, folder, tableFiles);
 }
 
 NodeId tableNode(const ObjectTree& tree, const std::string& name) {

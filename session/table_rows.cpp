@@ -193,39 +193,45 @@ std::vector<PartitionEntry> partitionsByDefinition(const TableDefinition& def, c
   return partitions;
 }
 
-// The rows of the partitions that a MySQL 8 definition names, each read
-// from its own tablespace file by its own tree. A partition whose file is
-// gone (discarded, or lost) is named as missing and the others are read.
+// One partition a MySQL 8 definition names, read from its own tablespace
+// file by its own tree; one whose file is gone (discarded, or lost) is
+// named as missing.
+PartitionedRows::Partition openStoredPartition(const TableDefinition& def, const std::string& folder,
+                                               const std::string& name, const StoredPartition& stored,
+                                               const CollationCatalogue& catalogue) {
+  PartitionedRows::Partition p{stored.name, nullptr, nullptr, std::nullopt};
+  const std::string fileBase = name + "#p#" + stored.fileName;
+  const auto ibdPath = findTableFile(folder, fileBase, ".ibd");
+  // The dictionary keeps no root for a partition whose tablespace was discarded.
+  constexpr uint32_t kDiscardedRoot = 0xFFFFFFFF;
+  if (stored.rootPage == kDiscardedRoot) {
+    p.problem = missing("its tablespace was discarded (ALTER TABLE ... DISCARD PARTITION ... TABLESPACE)" +
+                        std::string(ibdPath ? "; the file " + fileBase + ".ibd beside it was not imported again" : ""));
+    return p;
+  }
+  if (!ibdPath) {
+    p.problem = missing("its tablespace file " + fileBase + ".ibd is not in " + folder + " (discarded, or lost)");
+    return p;
+  }
+  p.definition = std::make_unique<TableDefinition>(def);
+  p.definition->clusteredIndex->rootPage = stored.rootPage;
+  p.definition->clusteredIndex->indexId = stored.indexId;
+  auto table = InnodbTable::open(*p.definition, lastComponent(folder) + "/" + fileBase, ibdPath, {}, catalogue);
+  if (table) {
+    p.rows = std::move(*table);
+  } else {
+    p.problem = table.failure();
+  }
+  return p;
+}
+
+// The rows of every partition a MySQL 8 definition names, the others read
+// where some cannot be.
 Result<std::unique_ptr<RowSource>> openStoredPartitions(const TableDefinition& def, const std::string& folder,
                                                         const std::string& name, const CollationCatalogue& catalogue) {
   std::vector<PartitionedRows::Partition> partitions;
   for (const StoredPartition& stored : def.storedPartitions) {
-    PartitionedRows::Partition p{stored.name, nullptr, nullptr, std::nullopt};
-    const std::string fileBase = name + "#p#" + stored.fileName;
-    const auto ibdPath = findTableFile(folder, fileBase, ".ibd");
-    // The dictionary keeps no root for a partition whose tablespace was discarded.
-    constexpr uint32_t kDiscardedRoot = 0xFFFFFFFF;
-    if (stored.rootPage == kDiscardedRoot) {
-      p.problem = missing("its tablespace was discarded (ALTER TABLE ... DISCARD PARTITION ... TABLESPACE)" +
-                          std::string(ibdPath ? "; the file " + fileBase + ".ibd beside it was not imported again" : ""));
-      partitions.push_back(std::move(p));
-      continue;
-    }
-    if (!ibdPath) {
-      p.problem = missing("its tablespace file " + fileBase + ".ibd is not in " + folder + " (discarded, or lost)");
-      partitions.push_back(std::move(p));
-      continue;
-    }
-    p.definition = std::make_unique<TableDefinition>(def);
-    p.definition->clusteredIndex->rootPage = stored.rootPage;
-    p.definition->clusteredIndex->indexId = stored.indexId;
-    auto table = InnodbTable::open(*p.definition, lastComponent(folder) + "/" + fileBase, ibdPath, {}, catalogue);
-    if (table) {
-      p.rows = std::move(*table);
-    } else {
-      p.problem = table.failure();
-    }
-    partitions.push_back(std::move(p));
+    partitions.push_back(openStoredPartition(def, folder, name, stored, catalogue));
   }
   const auto readable = std::find_if(partitions.begin(), partitions.end(), [](const auto& p) { return p.rows != nullptr; });
   if (readable == partitions.end()) {
@@ -403,8 +409,8 @@ Result<TableDefinition> TableRows::readDefinition(const RecoverySession& session
   const TableEntry& entry = session.tables[table];
   const std::string& folder = session.databaseFolders[size_t(entry.databaseIndex)];
   auto definition = readDefinition(folder, entry.name, catalogue);
-  if (definition || definition.kind() != ErrorKind::Missing || !session.dataDictionary) return definition;
-  // MySQL 8's data dictionary describes the tables whose tablespaces keep no definition.
+  if (definition || !session.dataDictionary) return definition;
+  // MySQL 8's data dictionary describes the tables whose tablespaces keep no definition, or a damaged one.
   const JsonValue* described =
       session.dataDictionary->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(entry.name));
   if (!described) return definition;

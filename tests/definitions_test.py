@@ -38,7 +38,6 @@ NOT_BY_TEXT = {
     ("create_table", "options_aria2"): "Aria",
     ("create_table", "options_aria3"): "Aria",
     ("objects", "aria_t"): "Aria",
-    ("objects", "csv_t"): "CSV tables are not read",
 }
 
 SAKILA_55 = os.path.join(REAL, "mysql-5.5.35-sakila")
