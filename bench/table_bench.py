@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """Full-read benchmark of a MyISAM, an InnoDB, a partitioned InnoDB, a
-COMPRESSED InnoDB or a page-compressed InnoDB table.
+COMPRESSED InnoDB, a page-compressed InnoDB or an Aria table.
 
 Builds (once, cached) a table of mixed types with a real server (2 million
 rows; the partitioned one 1 million in 8 partitions, the compressed one 1
-million in 8 KiB pages, the page-compressed one 1 million), then measures in one run:
+million in 8 KiB pages, the page-compressed and the Aria one 1 million), then measures in one run:
   (a) tavrin-recover rows --all --full --format tsv > /dev/null
   (b) the server's own full read: mariadb --batch -e 'SELECT * FROM mixed' > /dev/null
-  (c) cat of the data files (.MYD or .ibd) to /dev/null
+  (c) cat of the data files (.MYD, .ibd or .MAD) to /dev/null
 and prints (a)/(b), (a)/(c), the peak memory of (a) and the time of the first
 page (tavrin-recover rows ... --page 1 on the database folder). For InnoDB it
 also times the loading of the dictionary of a system tablespace that holds
 10 000 tables.
 
-    bench/table_bench.py myisam|innodb|partitioned|compressed|page_compressed [build folder]
+    bench/table_bench.py myisam|innodb|partitioned|compressed|page_compressed|aria [build folder]
 """
 
 import glob
@@ -38,6 +38,7 @@ KINDS = {
     "partitioned": ("partitioned_table.sql", "mixed#P#*.ibd"),
     "compressed": ("compressed_table.sql", "mixed.ibd"),
     "page_compressed": ("page_compressed_table.sql", "mixed.ibd"),
+    "aria": ("aria_table.sql", "mixed.MAD"),
 }
 
 

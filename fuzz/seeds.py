@@ -218,6 +218,16 @@ def csv_seeds():
         write("csv_rows", table, read(fixture("csv_tables", os.path.join("csvdb", table + ".CSV"))))
 
 
+def aria_seeds():
+    # The order of fuzz/aria_rows.cpp, whose definitions are MyISAM's tables of the same columns.
+    for selector, table in ((0, "every_type"), (0, "every_type_plain"), (0, "every_type_dynamic"),
+                            (1, "every_type_fixed"), (1, "every_type_fixed_page")):
+        index = read(fixture("aria_tables", f"aria/{table}.MAI"))
+        index = index[:struct.unpack_from(">H", index, 6)[0]]
+        data = read(fixture("aria_tables", f"aria/{table}.MAD"))[:3 * 8192]
+        write("aria_rows", table, bytes([selector]) + struct.pack("<H", len(index)) + index + data)
+
+
 def render_seeds():
     write("render", "every_type-row", read(fixture("myisam_rows", "rows/every_type.MYD"))[:1024])
 
@@ -235,3 +245,4 @@ if __name__ == "__main__":
     definitions_script_seeds()
     page_carver_seeds()
     csv_seeds()
+    aria_seeds()

@@ -48,28 +48,59 @@ bool zeroPacked(const ColumnDefinition& c) {
   }
 }
 
-int16_t columnType(const ColumnDefinition& c, uint32_t length, bool packed) {
+// The columns of the key the server takes as the primary one: PRIMARY, else
+// the first UNIQUE key of whole columns that are never NULL.
+std::vector<bool> primaryKeyColumns(const TableDefinition& table) {
+  std::vector<bool> primary(table.columns.size());
+  const auto whole = [&](const KeyPartDefinition& part) {
+    if (part.fieldNumber == 0 || part.fieldNumber > table.columns.size()) return false;
+    const ColumnDefinition& c = table.columns[part.fieldNumber - 1];
+    const uint32_t length = packLength(c) - (c.fieldType == FieldType::Varchar ? varcharLengthBytes(c) : 0);
+    return !c.nullable && !keptLikeBlob(c.fieldType) && part.length == length;
+  };
+  const KeyDefinition* key = nullptr;
+  for (const KeyDefinition& k : table.keys) {
+    if (k.isPrimary()) key = &k;
+  }
+  for (const KeyDefinition& k : table.keys) {
+    if (!key && k.isUnique() && !k.isLongHash() && std::all_of(k.parts.begin(), k.parts.end(), whole)) key = &k;
+  }
+  if (!key) return primary;
+  for (const KeyPartDefinition& part : key->parts) {
+    if (part.fieldNumber > 0 && part.fieldNumber <= primary.size()) primary[part.fieldNumber - 1] = true;
+  }
+  return primary;
+}
+
+int16_t columnType(const ColumnDefinition& c, uint32_t length, bool packed, bool primary, RowLayoutRules rules) {
   using namespace MyisamColumnType;
   if (keptLikeBlob(c.fieldType)) return Blob;
   if (c.fieldType == FieldType::Timestamp) return Normal;
+  // Aria keeps every TIMESTAMP whole; MyISAM packs those of the newer layout.
+  if (c.fieldType == FieldType::Timestamp2 && rules == RowLayoutRules::Aria) return Normal;
   if (c.fieldType == FieldType::Varchar) return Varchar;
   if (!packed) return Normal;
-  if (zeroPacked(c)) return SkipZero;
+  // Aria keeps a primary key's values whole, zeroes and all.
+  if (zeroPacked(c)) return primary && rules == RowLayoutRules::Aria ? Normal : SkipZero;
   if (length <= 3 || (c.packFlags & PackFlag::Zerofill)) return Normal;
   const bool text = c.fieldType == FieldType::String || c.fieldType == FieldType::VarString ||
                     c.fieldType == FieldType::Enum || c.fieldType == FieldType::Set;
   return text ? SkipEndSpace : SkipPreSpace;
 }
 
-std::vector<MyisamColumnDef> columnDefs(const TableDefinition& table, bool packed) {
+}  // namespace
+
+std::vector<MyisamColumnDef> columnDefsFromDefinition(const TableDefinition& table, bool packed, RowLayoutRules rules) {
   std::vector<MyisamColumnDef> defs;
+  const std::vector<bool> primary = primaryKeyColumns(table);
   uint32_t at = 0;
   for (const StoredColumn& s : storedColumns(table)) {
     if (s.offset < at) continue;  // shares its bytes with a column before it
     // The bytes before the first column (the NULL bits) are one column.
     if (s.offset > at) defs.push_back({MyisamColumnType::Normal, uint16_t(s.offset - at), 0, 0});
     const ColumnDefinition& c = *s.column;
-    MyisamColumnDef def{columnType(c, s.length, packed), uint16_t(s.length), 0, 0};
+    MyisamColumnDef def{columnType(c, s.length, packed, primary[size_t(&c - table.columns.data())], rules),
+                        uint16_t(s.length), 0, 0};
     if (c.nullable) {
       def.nullBit = c.nullMask;
       def.nullPos = uint16_t(c.nullByte);
@@ -79,6 +110,8 @@ std::vector<MyisamColumnDef> columnDefs(const TableDefinition& table, bool packe
   }
   return defs;
 }
+
+namespace {
 
 // The lengths the server works out from the column descriptions: the row
 // image, the shortest and longest packed rows and the flag bytes.
@@ -148,12 +181,12 @@ void avoidLoneFlag(std::vector<MyisamColumnDef>& defs) {
 
 }  // namespace
 
-Result<MyisamState> stateFromDefinition(const TableDefinition& table) {
+Result<MyisamState> stateFromDefinition(const TableDefinition& table, RowLayoutRules rules) {
   MyisamState state;
   const bool packed = table.createOptions & MyisamOption::PackRecord;
   state.options = table.createOptions & (MyisamOption::PackRecord | MyisamOption::Checksum);
-  state.columnDefs = columnDefs(table, packed);
-  avoidLoneFlag(state.columnDefs);
+  state.columnDefs = columnDefsFromDefinition(table, packed, rules);
+  if (rules == RowLayoutRules::Myisam) avoidLoneFlag(state.columnDefs);
   bool anyPacked = false;
   for (const MyisamColumnDef& c : state.columnDefs) {
     anyPacked |= c.type != MyisamColumnType::Normal && c.type != MyisamColumnType::Check &&

@@ -11,7 +11,14 @@ namespace tavrin {
 
 // The row format, lengths and column descriptions of the table's rows; the
 // counts and lengths of the data file are left at 0 (unknown). Whether the
-// rows are compressed only the data file says.
-Result<MyisamState> stateFromDefinition(const TableDefinition& table);
+// rows are compressed only the data file says. Aria's FIXED and DYNAMIC
+// rows are laid out the same, but for a few rules of their own.
+enum class RowLayoutRules { Myisam, Aria };
+Result<MyisamState> stateFromDefinition(const TableDefinition& table, RowLayoutRules rules = RowLayoutRules::Myisam);
+
+// The column descriptions alone, in row-image order: the bytes before the
+// first column (the NULL bits) one column of their own; `packed` for rows
+// that are not of fixed length.
+std::vector<MyisamColumnDef> columnDefsFromDefinition(const TableDefinition& table, bool packed, RowLayoutRules rules);
 
 }  // namespace tavrin

@@ -58,6 +58,9 @@ struct MyisamState {
   uint16_t packBits = 0;  // bytes of per-column flag bits at the start of a packed row
   uint8_t rowPointerBytes = 6;  // a pointer to a row: what a deleted fixed-length row's link takes
   std::vector<MyisamColumnDef> columnDefs;
+  // Not empty when the table was not closed cleanly: said with its rows,
+  // whose count in the state may then be stale.
+  std::string notClosedNote;
 };
 
 Result<MyisamState> parseMyiState(ByteView file);

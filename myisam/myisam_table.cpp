@@ -19,9 +19,6 @@ constexpr uint64_t kResyncBudgetPerByte = 16;
 // Fixed-length rows of a definition without packed rows start with this bit set.
 constexpr uint8_t kLiveRowBit = 0x01;
 
-// The bytes of the longest BIT value, put together for each column.
-constexpr uint32_t kMaxBitBytes = kMaxBitWidth / 8;
-
 Place byteOf(uint64_t position, const ReadOnlyFile& file) { return atByte(file.path(), position); }
 
 // Why a walk stops, and at which byte.
@@ -209,6 +206,7 @@ void MyisamTable::reportTableWide(PageStart start, WalkEnd& end) {
                               "index file");
     }
     if (damagedMagic_) end.passedOver.note("the compressed data file does not start as one does", byteOf(0, data_));
+    if (!state_.notClosedNote.empty()) end.passedOver.note(state_.notClosedNote);
   }
   if (walkedTo_ != start.position) {
     walkedTo_ = -1;
@@ -218,7 +216,7 @@ void MyisamTable::reportTableWide(PageStart start, WalkEnd& end) {
   walkedTo_ = end.next.position;
   // Rows lost without a trace in the data file (a block's type changed to
   // one the walk passes over) still show against the index's count.
-  if (end.atEnd && layoutNote_.empty() && rowsSoFar_ < state_.rows) {
+  if (end.atEnd && layoutNote_.empty() && state_.notClosedNote.empty() && rowsSoFar_ < state_.rows) {
     end.passedOver.passOver("the index file counts " + std::to_string(state_.rows) + " rows, the data file gave " +
                                 std::to_string(rowsSoFar_),
                             {}, "row", state_.rows - rowsSoFar_);

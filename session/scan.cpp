@@ -136,7 +136,7 @@ const ScriptTable* scriptTableOf(const RecoverySession& session, const std::stri
   const bool partitionFile = stem.size() < fileName.rfind('.');
   if (stem.find('#') != std::string::npos) return nullptr;  // a temporary table's file
   const std::string extension = lowerExtension(fileName);
-  constexpr std::string_view kDataFiles[] = {"ibd", "isl", "myd", "myi", "csv", "csm"};
+  constexpr std::string_view kDataFiles[] = {"ibd", "isl", "myd", "myi", "mad", "mai", "csv", "csm"};
   if (std::find(std::begin(kDataFiles), std::end(kDataFiles), extension) == std::end(kDataFiles)) return nullptr;
   const ScriptTable* table =
       session.definitions->find(objectNameFromFileName(lastComponent(folder)), objectNameFromFileName(stem));

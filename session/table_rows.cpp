@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/file.h"
+#include "aria/aria_table.h"
 #include "base/path.h"
 #include "csv/csv_table.h"
 #include "innodb/data_dictionary.h"
@@ -141,6 +142,12 @@ Result<std::unique_ptr<RowSource>> openEngine(uint8_t engine, const TableDefinit
       if (!table) return table.failure();
       return std::unique_ptr<RowSource>(std::move(*table));
     }
+    case kEngineAria: {
+      auto dataPath = findTableFile(folder, fileBase, ".MAD");
+      if (!dataPath) return missing("the data file " + fileBase + ".MAD of the Aria table is missing from " + folder);
+      return openAriaTable(def, findTableFile(folder, fileBase, ".MAI"), *dataPath,
+                           "the index file " + fileBase + ".MAI is missing from " + folder);
+    }
     case kEngineCsv: {
       auto dataPath = findTableFile(folder, fileBase, ".CSV");
       if (!dataPath) return missing("the data file " + fileBase + ".CSV of the CSV table is missing from " + folder);
@@ -152,7 +159,7 @@ Result<std::unique_ptr<RowSource>> openEngine(uint8_t engine, const TableDefinit
       const char* name = storageEngineName(engine);
       return unsupported("the table " + objectNameFromFileName(fileBase) + " uses the " +
                          (name ? std::string(name) + " storage engine (code " : "storage engine of code ") +
-                         std::to_string(engine) + "); only MyISAM, InnoDB and CSV tables are read");
+                         std::to_string(engine) + "); only MyISAM, Aria, InnoDB and CSV tables are read");
     }
   }
 }
@@ -160,7 +167,7 @@ Result<std::unique_ptr<RowSource>> openEngine(uint8_t engine, const TableDefinit
 // The engine a partitioned table's partitions use, as its definition names it.
 uint8_t partitionEngineOf(const TableDefinition& def) {
   if (def.engineCode != kEnginePartitioned) return def.engineCode;
-  for (const uint8_t code : {kEngineInnodb, kEngineMyisam}) {
+  for (const uint8_t code : {kEngineInnodb, kEngineMyisam, kEngineAria}) {
     const char* name = storageEngineName(code);
     if (name && def.options.engineName == name) return code;
   }

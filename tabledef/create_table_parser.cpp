@@ -1124,7 +1124,9 @@ Status Parser::settleColumn(ColumnDraft& d, size_t index) {
   if (d.defaultNull && c.nullable) c.defaultExpression = "NULL";
   if (!d.hasDefault && c.nullable && c.defaultExpression.empty() && !c.isGenerated()) c.defaultExpression = "NULL";
   c.noDefault = !c.nullable && !d.hasDefault && !c.isAutoIncrement() && !c.defaultsToNow() && !c.isGenerated();
-  if (c.fieldType == FieldType::Bit && table_.definition.engineCode != kEngineMyisam) c.packFlags |= PackFlag::BitAsChar;
+  // MyISAM and Aria keep a BIT's odd bits among the NULL bits; other engines keep whole bytes.
+  const uint8_t engine = table_.definition.engineCode;
+  if (c.fieldType == FieldType::Bit && engine != kEngineMyisam && engine != kEngineAria) c.packFlags |= PackFlag::BitAsChar;
   return Ok{};
 }
 

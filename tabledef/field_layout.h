@@ -96,9 +96,12 @@ struct RecordColumn {
 
 RecordColumn recordColumn(const ColumnDefinition& column);
 
+// The bytes a BIT value of the row image is put together in.
+inline constexpr uint32_t kMaxBitBytes = kMaxBitWidth / 8;
+
 // The value of a column in a row image. A BIT value is put together from its
-// two places into `bits` (8 bytes); a BLOB's bytes are not in the image, and
-// come back empty.
+// two places into `bits` (kMaxBitBytes); a BLOB's bytes are not in the image,
+// and come back empty.
 FieldValue recordValue(const RecordColumn& column, ByteView image, uint8_t* bits);
 
 }  // namespace tavrin

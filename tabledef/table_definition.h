@@ -55,6 +55,7 @@ enum class FieldType : uint8_t {
 inline constexpr uint8_t kEngineMemory = 6;
 inline constexpr uint8_t kEngineMyisam = 9;
 inline constexpr uint8_t kEngineCsv = 17;
+inline constexpr uint8_t kEngineAria = 42;
 inline constexpr uint8_t kEngineInnodb = 12;
 inline constexpr uint8_t kEnginePartitioned = 20;
 

@@ -1090,10 +1090,10 @@ class Robustness(unittest.TestCase):
             self.assertIn("CREATE TRIGGER `t-1_bi`", out)
 
     def test_tables_of_other_engines_are_named(self):
-        for table, engine in (("aria_t", "Aria storage engine (code 42)"), ("memory_t", "MEMORY storage engine (code 6)")):
-            status, out, err = recover("rows", data("objects"), "my-db", table)
-            self.assertEqual(status, 1)
-            self.assertIn(f"the table {table} uses the {engine}; only MyISAM, InnoDB and CSV tables are read", err)
+        status, out, err = recover("rows", data("objects"), "my-db", "memory_t")
+        self.assertEqual(status, 1)
+        self.assertIn("the table memory_t uses the MEMORY storage engine (code 6); only MyISAM, Aria, InnoDB and CSV "
+                      "tables are read", err)
 
     def test_a_data_file_far_longer_than_its_index_says(self):
         with tempfile.TemporaryDirectory() as top:

@@ -34,10 +34,6 @@ NOT_BY_TEXT = {
     ("page_size_64k", "in_system"): "in ibdata1",
     ("create_table", "keys_memory"): "a MEMORY table has no file but its .frm",
     ("objects", "memory_t"): "MEMORY",
-    ("create_table", "options_aria"): "Aria tables are not read",
-    ("create_table", "options_aria2"): "Aria",
-    ("create_table", "options_aria3"): "Aria",
-    ("objects", "aria_t"): "Aria",
 }
 
 SAKILA_55 = os.path.join(REAL, "mysql-5.5.35-sakila")

@@ -24,7 +24,7 @@ REAL = os.environ.get("TAVRIN_REAL_FIXTURES") or os.path.join(HERE, "data", "rea
 
 # Tables whose rows the tool does not read yet (other engines, row formats
 # and in-place changes); each is still made, and reported.
-ROWS_NOT_READ = {("my-db", "aria_t")}
+ROWS_NOT_READ = set()
 # The CSV engine keeps a TIMESTAMP as text of the writer's zone: saved as the
 # same text, read in the target's own zone (another here), so its instant
 # and checksum follow that zone.
@@ -97,7 +97,7 @@ def original_states(script, tables):
 class SaveRoundTrip(unittest.TestCase):
     SCRIPTS = ("myisam_rows", "innodb_rows", "innodb_system", "innodb_deleted", "innodb_redundant", "innodb_instant",
                "partitions", "objects", "definitions", "structure", "page_size_4k", "save_names", "innodb_compressed",
-               "myisam_packed", "innodb_page_compressed", "foreign_keys", "csv_tables")
+               "myisam_packed", "innodb_page_compressed", "foreign_keys", "csv_tables", "aria_tables")
 
     @classmethod
     def setUpClass(cls):
