@@ -97,6 +97,22 @@ class KilledServer(unittest.TestCase):
                          (0, "table crash.closed: sound, 3000 rows\n", ""))
 
 
+class SystemSchema(unittest.TestCase):
+    """The accounts of a MariaDB since 10.4 are in Aria tables of the system
+    schema: saved when the schema is named, they come back as they were."""
+
+    def test_accounts_come_back(self):
+        with fixture.fresh_server() as target:
+            r = subprocess.run([RECOVER, "save", data("aria_tables"), "mysql", "--server", "localhost", "--socket",
+                                target.socket, "--user", "root", "--replace"], capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            self.assertIn("table mysql.global_priv: saved, 7 rows\n", r.stdout)
+            for name, query in (("global_priv", "SELECT * FROM mysql.global_priv ORDER BY Host, User;"),
+                                ("db_priv", "SELECT * FROM mysql.db ORDER BY Host, Db, User;")):
+                self.assertEqual(target.client(query).stdout, answer("aria_tables", name))
+
+
 class DamagedCopies(unittest.TestCase):
     """A damaged page costs its rows and no more; no row comes back that the
     server did not hold."""
