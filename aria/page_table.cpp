@@ -373,19 +373,21 @@ void AriaPageTable::readHeadPage(uint64_t number, size_t entry, size_t maxRows, 
 WalkEnd AriaPageTable::read(PageStart start, size_t maxRows, const RowSink& sink, const ReadOptions& options) {
   WalkEnd end;
   end.next = start;
-  // The rows deleted from a page leave only a free directory entry, which
-  // says neither where they were nor how long.
-  if (!options.deletedOnly) {
-    for (uint64_t number = uint64_t(start.page); number < pageCount_ && end.rows < maxRows; ++number) {
-      if (number % pagesPerBitmap_ == 0) {
-        end.next = {int64_t(number + 1), 0};
-        continue;
-      }
-      readHeadPage(number, number == uint64_t(start.page) ? size_t(start.position) : 0, maxRows, sink, end);
-      if (end.next.page == int64_t(number)) break;  // stopped inside the page
-    }
+  if (options.deletedOnly) {
+    end.atEnd = true;
+    end.stop = unsupported("deleted rows are read from fixed-length MyISAM and Aria rows only; deleting a row of "
+                           "PAGE format frees its entry of the page's directory, which said where it was and how long");
+    return end;
   }
-  end.atEnd = options.deletedOnly || uint64_t(end.next.page) >= pageCount_;
+  for (uint64_t number = uint64_t(start.page); number < pageCount_ && end.rows < maxRows; ++number) {
+    if (number % pagesPerBitmap_ == 0) {
+      end.next = {int64_t(number + 1), 0};
+      continue;
+    }
+    readHeadPage(number, number == uint64_t(start.page) ? size_t(start.position) : 0, maxRows, sink, end);
+    if (end.next.page == int64_t(number)) break;  // stopped inside the page
+  }
+  end.atEnd = uint64_t(end.next.page) >= pageCount_;
   reportTableWide(start, end);
   return end;
 }

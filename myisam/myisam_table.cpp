@@ -257,8 +257,8 @@ WalkEnd MyisamTable::walkDeleted(PageStart start, size_t maxRows, const RowSink&
   if (packed_ || state_.recordFormat != MyisamRowFormat::Fixed || (table_.createOptions & MyisamOption::PackRecord)) {
     // A dynamic row's block header and first bytes, which say which of its
     // values are empty, are what deleting it overwrites: no row can be read back whole.
-    end.stop = unsupported("deleted rows are read from fixed-length MyISAM rows only; deleting a row of another "
-                           "format overwrites the start of its bytes, which say how the rest is laid out");
+    end.stop = unsupported("deleted rows are read from fixed-length MyISAM and Aria rows only; deleting a row of "
+                           "another format overwrites the start of its bytes, which say how the rest is laid out");
     return end;
   }
   const uint64_t step = state_.packedRecordLength ? state_.packedRecordLength : table_.recordLength;

@@ -67,6 +67,23 @@ class EveryRowFormat(unittest.TestCase):
                           "; the layout of the rows comes from the table's definition", err)
 
 
+class DeletedRows(unittest.TestCase):
+    """--deleted: FIXED rows give back what the delete left of them; PAGE
+    rows leave nothing to read them by, and the reason is given."""
+
+    def test_deleted_rows(self):
+        status, out, err = recover("rows", data("aria_tables"), "aria", "fixed_deleted", "--deleted", "--all")
+        deleted = out.splitlines()
+        gone = answer("aria_tables", "fixed_deleted_gone").decode().splitlines()
+        self.assertEqual(len(deleted), len(gone))
+        self.assertEqual(sorted(line.split("\t")[2] for line in deleted[1:]),
+                         sorted(line.split("\t")[2] for line in gone[1:]))
+        status, out, err = recover("rows", data("aria_tables"), "aria", "many", "--deleted")
+        self.assertEqual((status, out), (1, "id\tv\td\tn\tt\n"))
+        self.assertIn("deleted rows are read from fixed-length MyISAM and Aria rows only; deleting a row of PAGE "
+                      "format frees its entry of the page's directory", err)
+
+
 class KilledServer(unittest.TestCase):
     """Tables of a server killed after its inserts: read as the files hold
     them, equal to what the server gives after its own recovery, and said to

@@ -455,7 +455,7 @@ class MyisamDeletedRows(unittest.TestCase):
     def test_dynamic_rows_refused_with_why(self):
         status, out, err = recover("rows", data("myisam_deleted"), "gone", "dynamic", "--all", "--deleted")
         self.assertNotEqual(status, 0)
-        self.assertIn("deleted rows are read from fixed-length MyISAM rows only", err)
+        self.assertIn("deleted rows are read from fixed-length MyISAM and Aria rows only", err)
 
 
 class InnodbRows(unittest.TestCase):
