@@ -177,8 +177,16 @@ Status AriaPageTable::readPage(uint64_t number, std::vector<uint8_t>& page) cons
 std::optional<uint8_t> AriaPageTable::bitmapPattern(uint64_t number) {
   const uint64_t bitmap = number - number % pagesPerBitmap_;
   if (bitmap != bitmapNumber_) {
-    if (!readPage(bitmap, bitmap_)) return std::nullopt;
     bitmapNumber_ = bitmap;
+    // A bitmap that fails its checksum (or, without checksums, lacks the
+    // mark that ends every bitmap) says nothing of its pages.
+    constexpr uint32_t kNoChecksumBitmap = 0xFFFFFFFE;
+    if (!readPage(bitmap, bitmap_) ||
+        !(state_.options & AriaOption::PageChecksum ? ariaPageChecksumHolds(ByteView(bitmap_), bitmap)
+                                                     : le32(ByteView(bitmap_), bitmap_.size() - kChecksumSize) ==
+                                                           kNoChecksumBitmap)) {
+      bitmap_.clear();
+    }
   }
   const uint64_t bit = (number - bitmap - 1) * 3;
   const ByteView bits(bitmap_);
@@ -351,6 +359,12 @@ void AriaPageTable::readHeadPage(uint64_t number, size_t entry, size_t maxRows, 
   if (header.type != kAriaHeadPage) return;
   if ((state_.options & AriaOption::PageChecksum) && !ariaPageChecksumHolds(p, number)) {
     end.passedOver.passOver("a page of rows that fails its checksum", page, "page");
+    return;
+  }
+  // A page the bitmap counts free holds no rows, whatever is left on it; a
+  // table not closed cleanly may have its bitmap behind its pages.
+  if (header.entries > 0 && notClosedNote(state_).empty() && bitmapPattern(number) == uint8_t(0)) {
+    end.passedOver.passOver("a page of rows that the bitmap counts free", page, "page");
     return;
   }
   for (; entry < header.entries; ++entry) {

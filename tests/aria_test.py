@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 from cli_test import RECOVER, answer, assert_rows_equal_the_server, data, fixture, recover, rows_answers
 
@@ -173,10 +174,25 @@ class DamagedCopies(unittest.TestCase):
             self.overwrite(path, 0, bytes(size))
             return 0
 
+        def counted_free(page):
+            # The page's 3 bits in the first bitmap set to 0, the bitmap's checksum made good again.
+            def damage(path):
+                lost = head_rows_on_page(path, page, size)
+                with open(path, "rb") as f:
+                    bitmap = bytearray(f.read(size))
+                bit = (page - 1) * 3
+                pattern = int.from_bytes(bitmap[bit // 8:bit // 8 + 2], "little") & ~(7 << (bit % 8))
+                bitmap[bit // 8:bit // 8 + 2] = pattern.to_bytes(2, "little")
+                bitmap[size - 4:] = min(zlib.crc32(bytes(bitmap[:size - 4])), 0xFFFFFFFD).to_bytes(4, "little")
+                self.overwrite(path, 0, bytes(bitmap))
+                return lost
+            return damage
+
         cases = (("many", zeroed(5), "page passed over: a page that the bitmap counts as one of rows and that is "
                   "all zeros"),
                  ("many", flipped(9), "page passed over: a page of rows that fails its checksum"),
-                 ("many", bitmap_zeroed, None))
+                 ("many", bitmap_zeroed, None),
+                 ("many", counted_free(7), "page passed over: a page of rows that the bitmap counts free"))
         for table, damage, said in cases:
             with self.subTest(table=table, said=said):
                 status, err = self.damaged_rows(table, damage)
