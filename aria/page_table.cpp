@@ -27,23 +27,13 @@ std::optional<size_t> headerNumber(ByteView row, size_t& at) {
   return value;
 }
 
-uint32_t littleEndianOf(ByteView bytes) {
-  uint32_t value = 0;
-  for (size_t i = bytes.size(); i-- > 0;) value = value << 8 | bytes[i];
-  return value;
-}
-
 // An extent: a page (5 bytes) and a count (2), little-endian.
 AriaExtent extentAt(ByteView row, size_t at) {
-  return {littleEndianOf(row.sub(at, 4)) | uint64_t(row[at + 4]) << 32, le16(row, at + 5)};
+  return {leN(row, at, 5), le16(row, at + 5)};
 }
 
 void storeLittleEndian(uint8_t* to, uint32_t value, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) to[i] = uint8_t(value >> (8 * i));
-}
-
-bool allZero(ByteView page) {
-  return std::all_of(page.data(), page.data() + page.size(), [](uint8_t b) { return b == 0; });
 }
 
 }  // namespace
@@ -279,7 +269,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
     const auto length = [&](size_t bytes) -> std::optional<size_t> {
       if (!lengths.has(lengthAt, bytes)) return std::nullopt;
       lengthAt += bytes;
-      return littleEndianOf(lengths.sub(lengthAt - bytes, bytes));
+      return size_t(leN(lengths, lengthAt - bytes, bytes));
     };
     switch (c.type) {
       case AriaColumnType::SkipEndSpace: {
@@ -347,7 +337,7 @@ void AriaPageTable::readHeadPage(uint64_t number, size_t entry, size_t maxRows, 
     return;
   }
   const ByteView p(page_);
-  if (allZero(p)) {
+  if (isAllZero(p)) {
     // A page the bitmap counts as one of rows that is all zeros lost its rows.
     const std::optional<uint8_t> pattern = bitmapPattern(number);
     if (pattern && *pattern >= 1 && *pattern <= 4) {
