@@ -12,7 +12,7 @@ constexpr size_t kPageHeaderSize = 12;
 constexpr size_t kChecksumSize = 4;
 constexpr size_t kDirectoryEntrySize = 4;
 constexpr size_t kExtentSize = 7;
-constexpr uint16_t kTailBit = 0x8000, kStartBit = 0x4000, kCountMask = 0x3FFF;
+constexpr uint16_t kTailBit = 0x8000, kCountMask = 0x3FFF;
 constexpr uint8_t kRowTransactionId = 0x01, kRowVersionPointer = 0x02, kRowDeleteTransactionId = 0x04,
                   kRowNullsExtended = 0x08, kRowExtents = 0x80;
 constexpr size_t kLongestRow = 1u << 30;  // what the extents of one row may hold: more is damage

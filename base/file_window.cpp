@@ -16,8 +16,10 @@ ByteView FileWindow::view(uint64_t offset, size_t length) {
     large_ = file_.readAt(offset, length);
     return ByteView(large_);
   }
-  window_.resize(windowSize_);
-  window_.resize(file_.readAt(offset, window_.data(), windowSize_));
+  // No larger than what is left of the file: a small table's walk fills no megabyte.
+  const size_t wanted = size_t(std::min<uint64_t>(windowSize_, file_.size() - offset));
+  window_.resize(wanted);
+  window_.resize(file_.readAt(offset, window_.data(), wanted));
   windowStart_ = offset;
   return ByteView(window_.data(), std::min(length, window_.size()));
 }
