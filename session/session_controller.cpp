@@ -128,13 +128,26 @@ Status SessionController::beginScan() {
 
 int SessionController::onStop() {
   if (!isBusy()) return 0;
-  if (ui_.messageBox(texts::kConfirmStop, MessageButtons::YesNo, MessageIcon::Information) != MessageAnswer::Yes) {
-    return 1;
+  {
+    const std::lock_guard lock(askMutex_);
+    asking_ = true;
   }
-  // The worker ends at its next file and clears the busy flag then: until
-  // it has, the session lists are its own.
-  recovery_.requestStop();
+  const bool stop =
+      ui_.messageBox(texts::kConfirmStop, MessageButtons::YesNo, MessageIcon::Question) == MessageAnswer::Yes;
+  // The worker ends at its next file (a save: its next batch) and clears the
+  // busy flag then: until it has, the session lists are its own.
+  if (stop) recovery_.requestStop();
+  {
+    const std::lock_guard lock(askMutex_);
+    asking_ = false;
+  }
+  askEnded_.notify_all();
   return 1;
+}
+
+void SessionController::waitWhileAsked() {
+  std::unique_lock lock(askMutex_);
+  askEnded_.wait(lock, [this] { return !asking_; });
 }
 
 void SessionController::clearTableStore() {
@@ -494,24 +507,68 @@ void SessionController::runSave(SaveRequest request) {
                                                  [](const NodeTarget& t) { return t.kind == NodeTarget::Kind::Table; }));
   std::set<std::string> begun;
   ui_.setProgress(0, tables);
-  const SaveReport saved = recovery_.save(request, recovery_.stopFlag(), [&](const SaveProgress& p) {
+  // Called by one connection at a time.
+  const auto progress = [&](const SaveProgress& p) {
+    waitWhileAsked();
     if (begun.insert(p.database + "." + p.table).second) ui_.setProgress(begun.size(), tables);
     ui_.setCaption(texts::kSaving + p.database + "." + p.table + ": " + std::to_string(p.tableRows) + " rows");
-  });
+  };
+  SaveReport saved = recovery_.save(request, recovery_.stopFlag(), progress);
   if (!saved.stopped) ui_.setProgress(tables, tables);
-  size_t whole = 0;
-  for (const SavedObject& object : saved.objects) {
-    report(object.line());
-    if (object.outcome == SaveOutcome::Saved) ++whole;
-  }
-  const std::string summary = texts::kSaveCompleted + std::to_string(whole) + texts::kObjectsSavedOf +
-                              std::to_string(saved.objects.size()) + ", " + std::to_string(saved.rows) + " rows";
-  report(saved.stopped ? std::string(texts::kSavingStopped) : summary);
-  ui_.setCaption(saved.stopped ? std::string(texts::kSavingStopped) : summary);
+  for (const SavedObject& object : saved.objects) report(object.line());
+  waitWhileAsked();
+  sayHowTheSaveEnded(saved, request);
+  // The grid goes back to its display form: values no longer go to files.
+  exportForm_ = false;
   ui_.showProgress(false);
   busy_.store(0, std::memory_order_release);
-  ui_.messageBox(saved.stopped ? std::string(texts::kSavingStopped) : summary, MessageButtons::Ok,
-                 MessageIcon::Information);
+}
+
+void SessionController::sayHowTheSaveEnded(const SaveReport& saved, SaveRequest& request) {
+  size_t whole = 0;
+  std::vector<const SavedObject*> failed;
+  bool scriptsExist = false;
+  for (const SavedObject& object : saved.objects) {
+    if (object.outcome == SaveOutcome::Saved) {
+      ++whole;
+      continue;
+    }
+    failed.push_back(&object);
+    scriptsExist |= object.detail.ends_with(texts::kScriptExists);
+  }
+  const std::string counts = std::to_string(whole) + texts::kObjectsSavedOf + std::to_string(saved.objects.size()) +
+                             ", " + std::to_string(saved.rows) + " rows";
+  if (saved.allSaved()) {
+    const std::string summary = texts::kSaveCompleted + counts;
+    report(summary);
+    ui_.setCaption(summary);
+    ui_.messageBox(summary, MessageButtons::Ok, MessageIcon::Information);
+    return;
+  }
+  const std::string head = (saved.stopped ? std::string(texts::kSavingStopped) + " " : std::string(texts::kSaveFailed)) + counts;
+  report(head);
+  ui_.setCaption(head);
+  std::string text = head + ".";
+  constexpr size_t kLinesShown = 10;
+  for (size_t i = 0; i < failed.size() && i < kLinesShown; ++i) text += "\n" + failed[i]->line();
+  if (failed.size() > kLinesShown) text += "\n" + std::to_string(failed.size() - kLinesShown) + texts::kMoreInOutput;
+  if (!scriptsExist || request.mode != SaveRequest::Mode::Script || request.force || saved.stopped) {
+    ui_.messageBox(text, MessageButtons::Ok, MessageIcon::Warning);
+    return;
+  }
+  if (ui_.messageBox(text + "\n\n" + texts::kReplaceScripts, MessageButtons::YesNo, MessageIcon::Warning) !=
+      MessageAnswer::Yes) {
+    return;
+  }
+  request.force = true;
+  recovery_.clearStop();
+  SaveReport again = recovery_.save(request, recovery_.stopFlag(), [this](const SaveProgress& p) {
+    waitWhileAsked();
+    ui_.setCaption(texts::kSaving + p.database + "." + p.table + ": " + std::to_string(p.tableRows) + " rows");
+  });
+  for (const SavedObject& object : again.objects) report(object.line());
+  waitWhileAsked();
+  sayHowTheSaveEnded(again, request);
 }
 
 }  // namespace tavrin

@@ -9,11 +9,13 @@
 // when it has ended at its next file.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -98,6 +100,12 @@ class SessionController {
   // Adds lost+found to the tree when the scan's leftovers hold lost tables.
   void lookForLostTables();
   void runSave(SaveRequest request);
+  // The save's closing message: the summary when everything was saved,
+  // else what failed and why; offers to replace scripts that exist.
+  void sayHowTheSaveEnded(const SaveReport& saved, SaveRequest& request);
+  // While Stop's question is open the worker waits here, so that it neither
+  // goes on saving nor puts its closing message over the question.
+  void waitWhileAsked();
 
   void showStructure(NodeId keysNode);
   void showDefinitionText(const Result<std::string>& text);
@@ -132,6 +140,9 @@ class SessionController {
   const CollationCatalogue& catalogue_;
   std::atomic<int> busy_{0};
   std::thread worker_;
+  std::mutex askMutex_;
+  std::condition_variable askEnded_;
+  bool asking_ = false;  // Stop's question is open
   ScanSettings settings_;
   ScanLog log_;
   Recovery recovery_;

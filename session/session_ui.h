@@ -20,7 +20,7 @@
 namespace tavrin {
 
 enum class MessageButtons { Ok, YesNo };
-enum class MessageIcon { None, Information, Question };
+enum class MessageIcon { None, Information, Question, Warning };
 enum class MessageAnswer { Ok, Yes, No };
 
 class SessionUi {

@@ -69,6 +69,9 @@ inline constexpr const char* kNothingToSave = "None of the checked items is a ta
 inline constexpr const char* kSaveCompleted = "Saving completed: ";
 inline constexpr const char* kObjectsSavedOf = " objects saved whole of ";
 inline constexpr const char* kSavingStopped = "Saving stopped.";
+inline constexpr const char* kSaveFailed = "Saving failed for some objects: ";
+inline constexpr const char* kMoreInOutput = " more; see Output";
+inline constexpr const char* kReplaceScripts = "Replace the scripts that exist?";
 
 // Saving: the outcome of each object.
 inline constexpr const char* kExistsOnTarget = "it exists on the target and is left as it is";

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "base/path.h"
 #include "session/headless_ui.h"
@@ -237,6 +241,21 @@ TEST(Session, ValuesKeptApartGoToFilesWhileSaving) {
   const std::string value = test::readText(path);
   EXPECT_EQ(value.substr(0, 8), "0x00FF41");
   EXPECT_EQ(value.size(), 2 + 2 * 3 * 20000u);
+
+  // Once the save has ended the grid shows values as it did before, and writes no file.
+  const auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(temporary.path() + "/blobdata"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto written = files();
+  test::ScratchFolder out;
+  SaveRequest request;
+  request.scriptFolder = out.path();
+  ASSERT_EQ(s.controller.onSave({s.node({"inno", "Tables", "apart_compact"})}, request), 1);
+  s.controller.waitForScan();
+  s.click(s.node({"inno", "Tables", "apart_compact"}));
+  EXPECT_NE(s.ui.gridRows().front()[1].rfind(temporary.path(), 0), 0u) << s.ui.gridRows().front()[1];
+  EXPECT_EQ(files(), written);
 }
 
 TEST(Session, KeysViewsAndTriggers) {
@@ -416,6 +435,105 @@ TEST(Session, NothingIsWrittenIntoTheFolderBeingRecovered) {
   }
   EXPECT_EQ(test::readBytes(db + "/lists.MYD"), data);
   EXPECT_FALSE(std::filesystem::exists(db + "/new.csv"));
+}
+
+// A save into a script that exists: the failure is said as one, and the
+// scripts are replaced only when the user says so.
+TEST(Session, AFailedSaveSaysWhyAndOffersToReplaceTheScript) {
+  Session s;
+  s.open(test::fixtureData("definitions") + "/defs");
+  test::ScratchFolder out;
+  SaveRequest request;
+  request.scriptFolder = out.path();
+  const std::vector<NodeId> items = {s.node({"defs", "Tables", "items"})};
+  ASSERT_EQ(s.controller.onSave(items, request), 1);
+  s.controller.waitForScan();
+  EXPECT_EQ(s.ui.messages().back().rfind(texts::kSaveCompleted, 0), 0u) << s.ui.messages().back();
+
+  ASSERT_EQ(s.controller.onSave(items, request), 1);  // the user says No to replacing
+  s.controller.waitForScan();
+  const std::string said = s.ui.messages().back();
+  EXPECT_EQ(said.rfind(std::string(texts::kSaveFailed) + "0" + texts::kObjectsSavedOf, 0), 0u) << said;
+  EXPECT_NE(said.find("defs.sql exists already"), std::string::npos) << said;
+  EXPECT_NE(said.find(texts::kReplaceScripts), std::string::npos) << said;
+
+  std::filesystem::resize_file(out.path() + "/defs.sql", 0);
+  s.ui.answerMessage(MessageAnswer::Yes);
+  ASSERT_EQ(s.controller.onSave(items, request), 1);
+  s.controller.waitForScan();
+  EXPECT_EQ(s.ui.messages().back().rfind(texts::kSaveCompleted, 0), 0u) << s.ui.messages().back();
+  EXPECT_NE(test::readText(out.path() + "/defs.sql").find("CREATE TABLE `items`"), std::string::npos);
+}
+
+// A window whose Stop question stays open until the test answers it, and
+// whose caption tells the test that the save has begun.
+class StopQuestionUi : public HeadlessUi {
+ public:
+  void setCaption(const std::string& text) override {
+    HeadlessUi::setCaption(text);
+    if (text.rfind(texts::kSaving, 0) != 0) return;
+    std::unique_lock lock(mutex_);
+    ++batches_;
+    changed_.notify_all();
+  }
+  MessageAnswer messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) override {
+    if (text == texts::kConfirmStop) {
+      std::unique_lock lock(mutex_);
+      asked_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return answered_; });
+    }
+    return HeadlessUi::messageBox(text, buttons, icon);
+  }
+  void waitFor(const std::function<bool()>& condition) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, condition);
+  }
+  int batches() {
+    std::lock_guard lock(mutex_);
+    return batches_;
+  }
+  void answer() {
+    std::lock_guard lock(mutex_);
+    answered_ = true;
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int batches_ = 0;
+  bool asked_ = false, answered_ = false;
+};
+
+// While Stop's question is open the save waits; after Yes it stops, and
+// what it says of itself is that it stopped.
+TEST(Session, StopHoldsTheSaveWhileItAsksAndThenStopsIt) {
+  test::ScratchFolder logs, out;
+  StopQuestionUi ui;
+  SessionController controller(ui, test::shippedCatalogue());
+  controller.setClock(fixedTime);
+  ui.answerSettings({test::fixtureData("aria_tables") + "/aria", "/tmp", logs.path()});
+  ASSERT_EQ(controller.onOpen(), 1);
+  controller.waitForScan();
+  const ObjectTree& tree = controller.session().tree;
+  const NodeId tables = tree.findChild(tree.findChild(tree.node(tree.roots().front()).children.front(), "aria"), "Tables");
+  SaveRequest request;
+  request.scriptFolder = out.path();
+  ASSERT_EQ(controller.onSave({tree.findChild(tables, "many")}, request), 1);
+  ui.waitFor([&] { return ui.batches_ >= 1; });
+  std::thread stop([&] { controller.onStop(); });
+  ui.waitFor([&] { return ui.asked_; });
+  const int before = ui.batches();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(ui.batches(), before + 1);  // the batch at work ends, no other begins
+  ui.answerMessage(MessageAnswer::Yes);
+  ui.answer();
+  stop.join();
+  controller.waitForScan();
+  EXPECT_FALSE(controller.isBusy());
+  EXPECT_EQ(ui.messages().back().rfind(texts::kSavingStopped, 0), 0u) << ui.messages().back();
+  EXPECT_NE(ui.messages().back().find("table aria.many: not saved"), std::string::npos) << ui.messages().back();
+  EXPECT_FALSE(std::filesystem::exists(out.path() + "/aria.sql"));
 }
 
 }  // namespace

@@ -381,6 +381,20 @@ void MainWindow::setCaption(const std::string& text) {
   onWindowThread([this, text] { caption_->setText(QString::fromStdString(text)); });
 }
 
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Information: break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
 MessageAnswer MainWindow::messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) {
   // A worker's notice does not wait for its OK: the window's thread may be
   // waiting for that worker to end (the session joins it at the next command).
@@ -391,8 +405,8 @@ MessageAnswer MainWindow::messageBox(const std::string& text, MessageButtons but
         answerMessage_(text);
         return;
       }
-      auto* box = new QMessageBox(icon == MessageIcon::None ? QMessageBox::NoIcon : QMessageBox::Information,
-                                  texts::text(::tavrin::texts::kCaption), texts::text(text), QMessageBox::Ok, this);
+      auto* box = new QMessageBox(boxIcon(icon), texts::text(::tavrin::texts::kCaption), texts::text(text),
+                                  QMessageBox::Ok, this);
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->open();
     });
@@ -401,10 +415,7 @@ MessageAnswer MainWindow::messageBox(const std::string& text, MessageButtons but
   return answerFromWindowThread([this, &text, buttons, icon] {
     shownMessages_.push_back(text);
     if (answerMessage_) return answerMessage_(text);
-    QMessageBox box(icon == MessageIcon::Question ? QMessageBox::Question
-                    : icon == MessageIcon::None   ? QMessageBox::NoIcon
-                                                  : QMessageBox::Information,
-                    texts::text(::tavrin::texts::kCaption), texts::text(text),
+    QMessageBox box(boxIcon(icon), texts::text(::tavrin::texts::kCaption), texts::text(text),
                     buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
     const int answer = box.exec();
     return answer == QMessageBox::Yes ? MessageAnswer::Yes
