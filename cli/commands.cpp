@@ -95,8 +95,9 @@ Usage:
       Runs an Open and its scan as the window does and prints the lines of
       its output pane. The scan log (TavrinMySQLDBRec_log_....txt) is written
       to DIR, by default the desktop folder (else the home folder, else the
-      current folder); stderr names it. FOLDER must directly hold a .frm
-      file, as the window's Open asks.
+      current folder); stderr names it. FOLDER is a database folder (it
+      holds a .frm, .ibd or .sdi file) or a whole data folder, as the
+      window's Open asks.
   tavrin-recover export-csv FOLDER DATABASE TABLE OUT.csv [--page N] [--force]
                  [--time-zone ZONE]
       Writes the N-th page of rows (the first by default), as the window

@@ -448,6 +448,40 @@ bool holdsDefinitionFile(const std::string& folder) { return holdsFileWithExtens
 
 bool holdsObjectFiles(const std::string& folder) { return holdsFileWithExtension(folder, {"frm", "ibd", "sdi", "trg"}); }
 
+bool isDatabaseOrDataFolder(const std::string& folder) {
+  if (holdsDefinitionFile(folder)) return true;
+  if (isRegularFile(joinPath(folder, "ibdata1")) || isRegularFile(joinPath(folder, "mysql.ibd"))) return true;
+  auto entries = listFolder(folder);
+  if (!entries) return false;
+  return std::any_of(entries->begin(), entries->end(), [&](const DirEntry& e) {
+    return e.isDirectory && holdsDefinitionFile(joinPath(folder, e.name));
+  });
+}
+
+bool anyTableNeedsSystemTablespace(const RecoverySession& session) {
+  constexpr std::string_view kOwnFiles[] = {"ibd", "isl", "myd", "mad", "csv", "par"};
+  for (size_t d = 0; d < session.databaseFolders.size(); ++d) {
+    auto entries = listFolder(session.databaseFolders[d]);
+    if (!entries) continue;
+    // The lowered names of the folder's tables that have files of their own (a partition's belong to its table).
+    std::set<std::string> owning, defined;
+    for (const DirEntry& e : *entries) {
+      const std::string extension = lowerExtension(e.name);
+      if (extension == "frm") defined.insert(asciiLower(e.name.substr(0, e.name.rfind('.'))));
+      if (std::find(std::begin(kOwnFiles), std::end(kOwnFiles), extension) != std::end(kOwnFiles)) {
+        owning.insert(tableStemOf(e.name));
+      }
+    }
+    for (const TableEntry& t : session.tables) {
+      if (t.lostIndex < 0 && size_t(t.databaseIndex) == d && defined.contains(asciiLower(t.name)) &&
+          !owning.contains(asciiLower(t.name))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 Status mayWriteOutput(const RecoverySession& session, const std::string& systemTablespace, const std::string& path) {
   const bool intoData = !session.dataPath.empty() && liesWithin(path, session.dataPath);
   const bool overSystem = !systemTablespace.empty() && sameFile(path, systemTablespace);

@@ -110,6 +110,16 @@ bool holdsDefinitionFile(const std::string& folder);
 // are gone may still hold their triggers.
 bool holdsObjectFiles(const std::string& folder);
 
+// True for a database folder (it holds a definition file) or a whole data
+// folder: a system tablespace (ibdata1, MySQL 8's mysql.ibd) or a
+// sub-folder that is a database folder.
+bool isDatabaseOrDataFolder(const std::string& folder);
+
+// Whether a table of the session may live in the system tablespace: one
+// whose definition (.frm) has no data file of its own beside it. Only then
+// is ibdata1 worth asking for.
+bool anyTableNeedsSystemTablespace(const RecoverySession& session);
+
 // Whether a file the tool writes may be at `path`: never inside the folder
 // being recovered, nor over the system tablespace it reads.
 Status mayWriteOutput(const RecoverySession& session, const std::string& systemTablespace, const std::string& path);

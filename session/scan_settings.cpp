@@ -58,7 +58,7 @@ SettingsCheck checkScanSettings(const ScanSettings& proposed) {
     check.problem = texts::kInvalidDatabasePath;
     return check;
   }
-  if (!holdsDefinitionFile(proposed.databasePath)) {
+  if (!isDatabaseOrDataFolder(proposed.databasePath)) {
     check.problem = texts::kInvalidDatabaseFolder;
     return check;
   }

@@ -188,7 +188,7 @@ void SessionController::runScan() {
   for (const std::string& path : systemTablespaceCandidates(session_)) {
     if (!loaded) loaded = loadSystemTablespace(path);
   }
-  if (!loaded && !recovery_.stopFlag()) {
+  if (!loaded && !recovery_.stopFlag() && anyTableNeedsSystemTablespace(session_)) {
     log_.write(std::string(texts::kIbdataCannotOpen) + kCrLf);
     if (ui_.messageBox(texts::kBrowseIbdata, MessageButtons::YesNo, MessageIcon::None) == MessageAnswer::Yes) {
       const std::string chosen = ui_.openFileDialog();

@@ -147,6 +147,22 @@ TEST(Session, TheBrowseQuestionWhenNoIbdataIsFound) {
             std::string::npos);
 }
 
+// ibdata1 is asked for only where a table may live in it: a table whose
+// .frm has no data file beside it. A whole data folder opens as a database folder does.
+TEST(Session, Ibdata1IsAskedForOnlyWhenATableNeedsIt) {
+  test::ScratchFolder top;
+  const std::string db = top.makeFolder("db");
+  for (const char* file : {"lists.frm", "lists.MYD", "lists.MYI"}) std::filesystem::copy(rowsFolder() + "/" + file, db + "/" + file);
+  Session s;
+  s.open(db);
+  EXPECT_EQ(s.ui.messages(), std::vector<std::string>{texts::kScanningCompleted});
+
+  Session whole;
+  whole.open(top.path());
+  EXPECT_EQ(whole.ui.messages(), std::vector<std::string>{texts::kScanningCompleted});
+  EXPECT_EQ(whole.controller.session().tables.size(), 1u);
+}
+
 TEST(Session, TheProgressBarCountsTheDatabaseFoldersScanned) {
   test::ScratchFolder top;
   std::filesystem::copy(rowsFolder() + "/lists.frm", top.path() + "/lists.frm");  // what Open asks of a folder

@@ -65,12 +65,20 @@ class Smoke(unittest.TestCase):
         try:
             self.assertTrue(wait_for(lambda: self.windows_named("^" + TITLE + "$")), "the window did not appear")
             # A second copy shows its message and ends; the first goes on.
+            before = set(self.windows_named(TITLE))
             second = subprocess.Popen([REPAIR], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            box = wait_for(lambda: self.windows_named(TITLE))
-            self.assertTrue(box)
-            time.sleep(1)
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=self.env)
-            self.assertEqual(second.wait(timeout=30), 0)
+            box = wait_for(lambda: set(self.windows_named(TITLE)) - before)
+            self.assertTrue(box, "the second copy showed no message")
+            # Its message takes Return once it has the focus; on a loaded machine that may take a while.
+            def answered():
+                subprocess.run(["xdotool", "windowfocus", "--sync", sorted(box)[0]], env=self.env, capture_output=True)
+                subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], env=self.env)
+                try:
+                    return second.wait(timeout=2) is not None
+                except subprocess.TimeoutExpired:
+                    return False
+            self.assertTrue(wait_for(answered, seconds=60), "the second copy did not end")
+            self.assertEqual(second.returncode, 0)
             self.assertIsNone(first.poll())
             picture = os.path.join(self.work, "screen.png")
             subprocess.run(["import", "-window", "root", picture], env=self.env, check=True)
