@@ -861,9 +861,15 @@ class SessionCommands(unittest.TestCase):
                 text = f.read()
             self.assertTrue(text.startswith(b"\xff\xfe\r\0\n\0" + "*".encode("utf-16-le") * 80))
             self.assertTrue(text.decode("utf-16-le").endswith("Scanning completed for selected database file(s).\r\n"))
-        status, out, err = recover("scan", data("definitions"))
-        self.assertEqual((status, err), (1, "tavrin-recover: Please select valid MySQL database folder (" +
-                                         data("definitions") + ")\n"))
+        with tempfile.TemporaryDirectory() as empty:
+            status, out, err = recover("scan", empty)
+            self.assertEqual((status, err), (1, "tavrin-recover: Please select valid MySQL database folder (" +
+                                             empty + ")\n"))
+        # A whole data folder is scanned as a database folder is.
+        with tempfile.TemporaryDirectory() as logs:
+            status, out, err = recover("scan", data("definitions"), "--log-folder", logs)
+            self.assertEqual(status, 0, err)
+            self.assertTrue(out.endswith("scanning completed.\n"), out)
 
     def test_the_log_is_never_written_into_the_folder_read(self):
         with tempfile.TemporaryDirectory() as top:
