@@ -16,6 +16,9 @@
 #include <QStyleOptionViewItem>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSplashScreen>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +41,7 @@
 #include "ui/record_view.h"
 #include "ui/save_dialog.h"
 #include "ui/single_instance.h"
+#include "ui/splash.h"
 #include "ui/scan_settings_dialog.h"
 #include "ui/tree_model.h"
 #include "ui/window_texts.h"
@@ -123,6 +127,7 @@ class WindowTest : public QObject {
   void oneCopyAndAStaleLockTakenOver();
   void stopAndCloseAskFirst();
   void aboutDialogLinksAndKeys();
+  void splashGivesWayToDialogs();
 };
 
 void WindowTest::recordViewLayoutFollowsItsSize() {
@@ -492,6 +497,17 @@ void WindowTest::aboutDialogLinksAndKeys() {
   dialog.okButton()->click();
   QVERIFY(!dialog.isVisible());
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void WindowTest::splashGivesWayToDialogs() {
+  QWidget window;
+  window.show();
+  QPointer<QSplashScreen> splash = showSplash(&window);
+  QVERIFY(splash && splash->isVisible());
+  QMessageBox box(QMessageBox::Information, "t", "a question", QMessageBox::Ok, &window);
+  box.open();
+  QTRY_VERIFY_WITH_TIMEOUT(!splash || !splash->isVisible(), 500);  // well before its own 2 seconds
+  box.close();
 }
 
 }  // namespace tavrin::ui

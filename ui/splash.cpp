@@ -1,5 +1,8 @@
 #include "ui/splash.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -36,13 +39,31 @@ QPixmap splashPicture() {
   return picture;
 }
 
+// Closes the splash as soon as a dialog or message box shows: the splash
+// stays on top, and would hide the question the window waits on.
+class GiveWayToDialogs : public QObject {
+ public:
+  explicit GiveWayToDialogs(QSplashScreen* splash) : QObject(splash), splash_(splash) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) splash_->close();
+    return false;
+  }
+
+ private:
+  QSplashScreen* splash_;
+};
+
 }  // namespace
 
-void showSplash(QWidget* window) {
+QSplashScreen* showSplash(QWidget* window) {
   auto* splash = new QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint);
   splash->setAttribute(Qt::WA_DeleteOnClose);
+  qApp->installEventFilter(new GiveWayToDialogs(splash));
   splash->show();
   QTimer::singleShot(kShownMs, splash, [splash, window] { splash->finish(window); splash->close(); });
+  return splash;
 }
 
 }  // namespace tavrin::ui
