@@ -19,6 +19,7 @@ std::vector<std::string> HeadlessUi::calls() const { const std::lock_guard lock(
 std::vector<std::string> HeadlessUi::outputLines() const { const std::lock_guard lock(mutex_); return output_; }
 std::vector<std::string> HeadlessUi::messages() const { const std::lock_guard lock(mutex_); return messages_; }
 std::string HeadlessUi::caption() const { const std::lock_guard lock(mutex_); return caption_; }
+std::string HeadlessUi::status() const { const std::lock_guard lock(mutex_); return status_; }
 std::string HeadlessUi::definitionText() const { const std::lock_guard lock(mutex_); return records_.definition; }
 bool HeadlessUi::gridShown() const { const std::lock_guard lock(mutex_); return records_.gridShown; }
 bool HeadlessUi::definitionShown() const { const std::lock_guard lock(mutex_); return records_.definitionShown; }
@@ -53,6 +54,7 @@ void HeadlessUi::showRecords(const RecordViewState& view) {
 void HeadlessUi::showProgress(bool shown) { const std::lock_guard lock(mutex_); progressShown_ = shown; }
 void HeadlessUi::setProgress(uint64_t done, uint64_t total) { const std::lock_guard lock(mutex_); progress_ = {done, total}; }
 void HeadlessUi::setCaption(const std::string& text) { const std::lock_guard lock(mutex_); caption_ = text; record("caption: " + text); }
+void HeadlessUi::setStatus(const std::string& text) { const std::lock_guard lock(mutex_); status_ = text; record("status: " + text); }
 
 MessageAnswer HeadlessUi::messageBox(const std::string& text, MessageButtons buttons, MessageIcon) {
   const std::lock_guard lock(mutex_);

@@ -32,6 +32,7 @@ class HeadlessUi : public SessionUi {
   std::vector<std::string> outputLines() const;
   std::vector<std::string> messages() const;
   std::string caption() const;
+  std::string status() const;
   std::string definitionText() const;
   bool gridShown() const;
   bool definitionShown() const;
@@ -56,6 +57,7 @@ class HeadlessUi : public SessionUi {
   void showProgress(bool shown) override;
   void setProgress(uint64_t done, uint64_t total) override;
   void setCaption(const std::string& text) override;
+  void setStatus(const std::string& text) override;
   MessageAnswer messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) override;
   std::optional<ScanSettings> scanSettingsDialog(const ScanSettings& initial) override;
   std::string openFileDialog() override;
@@ -75,6 +77,7 @@ class HeadlessUi : public SessionUi {
   RecordViewState records_;
   bool progressShown_ = false;
   std::string caption_;
+  std::string status_;
   std::deque<std::optional<ScanSettings>> settingsAnswers_;
   std::deque<MessageAnswer> messageAnswers_;
   std::deque<std::string> openAnswers_;

@@ -304,6 +304,8 @@ void SessionController::loadTable(const NodeTarget& table, const std::string& la
     report(definition.reason());
     return;
   }
+  tableLabel_ = label;
+  tableDamage_ = DamageReport();
   changePage().titles = gridTitles(*definition);
   if (const std::string by = recovery_.definedBy(table); !by.empty()) {
     report(recovery_.databaseOf(table) + "." + recovery_.nameOf(table) + texts::kReadBy + by);
@@ -319,7 +321,33 @@ void SessionController::loadTable(const NodeTarget& table, const std::string& la
   }
   rangeFrom_ = 0;
   rangeTo_ = int64_t(count);
+  view_.nextEnabled = table_ && !lastPageRead_;
   ui_.setCaption(caption(deletedShown_ ? label + texts::kDeletedRowsOf : label, long(count)));
+  showTableStatus();
+}
+
+void SessionController::showTableStatus() {
+  // 4,581: digits in groups of three.
+  const auto number = [](int64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+      grouped += digits[i];
+    }
+    return grouped;
+  };
+  std::string text = tableLabel_ + (deletedShown_ ? texts::kDeletedRowsOf : "") + ": ";
+  if (rangeTo_ == 0) {
+    text += texts::kStatusNoRows;
+  } else {
+    text += texts::kStatusRows + number(rangeFrom_ + 1) + "\u2013" + number(rangeTo_) +
+            (lastPageRead_ ? texts::kStatusOf : texts::kStatusOfAtLeast) + number(rangeTo_);
+  }
+  if (const std::vector<std::string> damage = tableDamage_.lines(); !damage.empty()) {
+    text += "; " + damage.front() + (damage.size() > 1 ? texts::kStatusMoreDamage : "") + texts::kStatusSeeOutput;
+  }
+  ui_.setStatus(text);
 }
 
 size_t SessionController::readPage(PageStart start, bool pushNext) {
@@ -334,8 +362,11 @@ size_t SessionController::readPage(PageStart start, bool pushNext) {
   changePage().deleted = deletedShown_;
   const WalkEnd& end = read.end;
   const size_t row = view_.page.rows.size();
-  for (const std::string& line : end.passedOver.lines()) report(line);
-  if (end.stoppedEarly()) report(end.stop->reason);
+  // Output names the table, so that a line of damage says whose it is.
+  for (const std::string& line : end.passedOver.lines()) report(tableLabel_ + ": " + line);
+  if (end.stoppedEarly()) report(tableLabel_ + ": " + end.stop->reason);
+  tableDamage_.merge(end.passedOver);
+  lastPageRead_ = end.atEnd || end.stoppedEarly() || row < kRowsPerPage;
   if (row == kRowsPerPage) {
     pageFull_ = true;
     if (pushNext) pageStarts_.push_back(end.next);
@@ -403,10 +434,15 @@ int SessionController::onNextPage() {
       pageStarts_.push_back(kEndOfPages);
       ui_.messageBox(texts::kNoMoreRecords, MessageButtons::Ok, MessageIcon::Information);
       view_.nextEnabled = false;
+    } else if (lastPageRead_) {
+      // A full page that the reader knows ends the table: Next goes no further.
+      pageStarts_.push_back(kEndOfPages);
+      view_.nextEnabled = false;
     }
     rangeFrom_ = rangeTo_;
     rangeTo_ += int64_t(rows);
     ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
+    showTableStatus();
   }
   publishRecords();
   ui_.showProgress(false);
@@ -439,7 +475,9 @@ int SessionController::onPreviousPage() {
     publishRecords();
     rangeFrom_ -= int64_t(kRowsPerPage);
     rangeTo_ = rangeFrom_ + int64_t(rows);
+    lastPageRead_ = false;  // pages follow it
     ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
+    showTableStatus();
   }
   publishRecords();
   ui_.showProgress(false);

@@ -129,6 +129,8 @@ class SessionController {
   void setDefinition(std::string text) { view_.definition = std::move(text); }
   // Hands the window the record view as it is now.
   void publishRecords();
+  // The status line of the table shown: its rows, of how many, and damage.
+  void showTableStatus();
 
   // Output pane and log together.
   void report(const std::string& line);
@@ -156,6 +158,9 @@ class SessionController {
   PageStart lastPageStart_;
   size_t lastStackDepth_ = 0;
   bool pageFull_ = false;
+  bool lastPageRead_ = false;  // the reader said the page read last ends the table
+  std::string tableLabel_;     // the table shown, as the tree names it
+  DamageReport tableDamage_;   // what reading its pages so far passed over
   int64_t rangeFrom_ = 0;
   int64_t rangeTo_ = 0;
   NodeId lastClickedItem_ = kNoNode;

@@ -48,6 +48,9 @@ class SessionUi {
   // How far the work is: `done` of `total` steps.
   virtual void setProgress(uint64_t done, uint64_t total) = 0;
   virtual void setCaption(const std::string& text) = 0;
+  // The status line: which rows of which table are shown, of how many, and
+  // whether reading them passed over damage.
+  virtual void setStatus(const std::string& text) = 0;
 
   // A message box with the application's caption.
   virtual MessageAnswer messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) = 0;

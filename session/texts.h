@@ -69,6 +69,13 @@ inline constexpr const char* kNothingToSave = "None of the checked items is a ta
 inline constexpr const char* kSaveCompleted = "Saving completed: ";
 inline constexpr const char* kObjectsSavedOf = " objects saved whole of ";
 inline constexpr const char* kSavingStopped = "Saving stopped.";
+// The status line of the table shown.
+inline constexpr const char* kStatusNoRows = "no rows";
+inline constexpr const char* kStatusRows = "rows ";
+inline constexpr const char* kStatusOf = " of ";
+inline constexpr const char* kStatusOfAtLeast = " of at least ";
+inline constexpr const char* kStatusMoreDamage = ", and more";
+inline constexpr const char* kStatusSeeOutput = " (see Output)";
 inline constexpr const char* kSaveFailed = "Saving failed for some objects: ";
 inline constexpr const char* kMoreInOutput = " more; see Output";
 inline constexpr const char* kReplaceScripts = "Replace the scripts that exist?";

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -182,6 +183,7 @@ TEST(Session, PagesOf2500RowsWithNextAndPrevious) {
   s.click(s.node({"rows", "Tables", "pages_fixed"}));
   EXPECT_EQ(s.ui.gridRows().size(), 1000u);
   EXPECT_EQ(s.ui.caption(), "pages_fixed[1000]");
+  EXPECT_EQ(s.ui.status(), "pages_fixed: rows 1\u2013" "1,000 of at least 1,000");
   EXPECT_TRUE(s.ui.nextEnabled());
   EXPECT_FALSE(s.ui.previousEnabled());
   EXPECT_EQ(s.ui.gridTitles(), (std::vector<std::string>{"id", "label", "amount"}));
@@ -196,6 +198,7 @@ TEST(Session, PagesOf2500RowsWithNextAndPrevious) {
   EXPECT_EQ(s.ui.messages(), std::vector<std::string>{texts::kNoMoreRecords});
   EXPECT_FALSE(s.ui.nextEnabled());
   EXPECT_EQ(s.ui.caption(), "2000 rows to 2500");
+  EXPECT_EQ(s.ui.status(), "pages_fixed: rows 2,001\u2013" "2,500 of 2,500");
   s.controller.onPreviousPage();
   EXPECT_EQ(s.ui.caption(), "1000 rows to 2000");
   EXPECT_EQ(s.ui.gridRows().size(), 1000u);
@@ -211,6 +214,9 @@ TEST(Session, ExactlyOnePageAndAFewRows) {
   Session s;
   s.open(rowsFolder());
   s.click(s.node({"rows", "Tables", "exactly_1000"}));
+  // The reader knows the page ends the table: Next is off; a Next all the same finds nothing.
+  EXPECT_FALSE(s.ui.nextEnabled());
+  EXPECT_EQ(s.ui.status(), "exactly_1000: rows 1\u2013" "1,000 of 1,000");
   s.ui.clearCalls();
   s.controller.onNextPage();
   EXPECT_TRUE(s.ui.gridRows().empty());
@@ -219,11 +225,32 @@ TEST(Session, ExactlyOnePageAndAFewRows) {
 
   s.click(s.node({"rows", "Tables", "every_type"}));
   EXPECT_EQ(s.ui.gridRows().size(), 6u);
-  EXPECT_TRUE(s.ui.nextEnabled());
-  s.ui.clearCalls();
-  s.controller.onNextPage();
   EXPECT_FALSE(s.ui.nextEnabled());
-  EXPECT_TRUE(s.ui.messages().empty());
+}
+
+// Damage is said where the user looks: in the status line of the table, and
+// in Output with the table's name.
+TEST(Session, DamageIsNamedInTheStatusLineAndOutput) {
+  test::ScratchFolder top;
+  const std::string db = top.makeFolder("aria");
+  for (const char* file : {"many.frm", "many.MAI", "many.MAD"}) {
+    std::filesystem::copy(test::fixtureData("aria_tables") + "/aria/" + file, db + "/" + file);
+  }
+  std::filesystem::permissions(db + "/many.MAD", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  {
+    std::fstream data(db + "/many.MAD", std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(2 * 8192);
+    const std::string zeros(8192, '\0');
+    data.write(zeros.data(), std::streamsize(zeros.size()));
+  }
+  Session s;
+  s.open(db);
+  s.click(s.node({"aria", "Tables", "many"}));
+  const std::string said = "many: 1 page passed over: a page that the bitmap counts as one of rows and that is all zeros";
+  EXPECT_EQ(s.ui.status().rfind("many: rows 1\u2013" "1,000 of at least 1,000; 1 page passed over", 0), 0u) << s.ui.status();
+  EXPECT_NE(s.ui.status().find("(see Output)"), std::string::npos) << s.ui.status();
+  const auto lines = s.ui.outputLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(said, 0) == 0; }));
 }
 
 TEST(Session, InnodbPagesThroughTheDictionary) {

@@ -193,7 +193,9 @@ void MainWindow::buildStatusBar() {
   progress_->setMaximumHeight(17);
   progress_->setTextVisible(false);
   progress_->hide();
+  status_ = new QLabel(this);
   statusBar()->addWidget(title);
+  statusBar()->addWidget(status_);
   statusBar()->addWidget(progress_, 1);
   statusBar()->setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -375,6 +377,10 @@ void MainWindow::setProgress(uint64_t done, uint64_t total) {
     progress_->setRange(0, int(std::min<uint64_t>(total, INT32_MAX)));
     progress_->setValue(int(std::min(done, total)));
   });
+}
+
+void MainWindow::setStatus(const std::string& text) {
+  onWindowThread([this, text] { status_->setText(QString::fromStdString(text)); });
 }
 
 void MainWindow::setCaption(const std::string& text) {

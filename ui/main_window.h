@@ -79,6 +79,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   void showProgress(bool shown) override;
   void setProgress(uint64_t done, uint64_t total) override;
   void setCaption(const std::string& text) override;
+  void setStatus(const std::string& text) override;
   MessageAnswer messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) override;
   std::optional<ScanSettings> scanSettingsDialog(const ScanSettings& initial) override;
   std::string openFileDialog() override;
@@ -112,6 +113,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   QListWidget* output_ = nullptr;
   QLabel* caption_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QLabel* status_ = nullptr;  // the table shown: its rows and damage
   QToolButton* stopButton_ = nullptr;
   std::optional<ScanSettings> preset_;
   MessageHandler answerMessage_;
