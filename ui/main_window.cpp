@@ -179,7 +179,10 @@ void MainWindow::buildPanes() {
   auto* outputDock = new QDockWidget(texts::text(texts::kOutputPane), this);
   outputDock->setObjectName("output");
   output_ = new QListWidget(outputDock);
-  output_->setUniformItemSizes(true);
+  // Long lines (a table's damage, a save's failure) wrap instead of being cut off.
+  output_->setWordWrap(true);
+  output_->setResizeMode(QListView::Adjust);
+  output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   output_->setContextMenuPolicy(Qt::NoContextMenu);
   outputDock->setWidget(output_);
   addDockWidget(Qt::RightDockWidgetArea, outputDock);
