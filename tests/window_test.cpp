@@ -128,6 +128,7 @@ class WindowTest : public QObject {
   void stopAndCloseAskFirst();
   void aboutDialogLinksAndKeys();
   void splashGivesWayToDialogs();
+  void keyboardLoadsTablesAndPages();
 };
 
 void WindowTest::recordViewLayoutFollowsItsSize() {
@@ -497,6 +498,39 @@ void WindowTest::aboutDialogLinksAndKeys() {
   dialog.okButton()->click();
   QVERIFY(!dialog.isVisible());
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// The arrows and Enter in the tree load what they reach, and keep working
+// after a load; Page Down and Page Up turn the pages.
+void WindowTest::keyboardLoadsTablesAndPages() {
+  MainWindow window(test::shippedCatalogue());
+  window.answerMessagesWith([](const std::string&) { return MessageAnswer::No; });
+  window.resize(1000, 700);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  openFolder(window, test::fixtureData("myisam_rows") + "/rows");
+  const ObjectTree& tree = window.treeModel()->tree();
+  const NodeId first = tableNode(tree, "pages_dynamic");
+  clickNode(window, first);
+  QVERIFY(waitIdle(window));
+  QVERIFY(window.treeView()->hasFocus());
+  const QString shown = window.captionBar()->text();
+  QTest::keyClick(window.treeView(), Qt::Key_Down);
+  QVERIFY(waitIdle(window));
+  const QString below = window.captionBar()->text();
+  QVERIFY2(below != shown, qPrintable(below));
+  QVERIFY(window.treeView()->hasFocus());
+  QTest::keyClick(window.treeView(), Qt::Key_Up);
+  QVERIFY(waitIdle(window));
+  QCOMPARE(window.captionBar()->text(), shown);
+
+  const QString top = firstCell(window);
+  QTest::keyClick(&window, Qt::Key_PageDown);
+  QVERIFY(waitIdle(window));
+  QVERIFY(firstCell(window) != top);
+  QTest::keyClick(&window, Qt::Key_PageUp);
+  QVERIFY(waitIdle(window));
+  QCOMPARE(firstCell(window), top);
 }
 
 void WindowTest::splashGivesWayToDialogs() {

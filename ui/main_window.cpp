@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -91,6 +92,7 @@ MainWindow::MainWindow(const CollationCatalogue& catalogue, QWidget* parent)
   buildRibbon();
   buildPanes();
   buildStatusBar();
+  addShortcuts();
   connect(treeModel_, &TreeModel::shown, this, &MainWindow::expandMarked);
   // The commands' states follow the busy flag, which the worker clears.
   auto* poll = new QTimer(this);
@@ -187,6 +189,23 @@ void MainWindow::buildPanes() {
   outputDock->setWidget(output_);
   addDockWidget(Qt::RightDockWidgetArea, outputDock);
   resizeDocks({treeDock, outputDock}, {280, 300}, Qt::Horizontal);
+}
+
+void MainWindow::addShortcuts() {
+  const auto add = [this](const QKeySequence& keys, auto slot) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+  };
+  add(QKeySequence::Open, [this] { open(); });
+  add(QKeySequence::Save, [this] { save(); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportCsv(); });
+  add(QKeySequence::HelpContents, [this] { help(); });
+  add(QKeySequence(Qt::Key_Escape), [this] { stop(); });
+  add(QKeySequence(Qt::Key_PageUp), [this] {
+    if (recordView_->previous()->isEnabled()) controller_->onPreviousPage();
+  });
+  add(QKeySequence(Qt::Key_PageDown), [this] {
+    if (recordView_->next()->isEnabled()) controller_->onNextPage();
+  });
 }
 
 void MainWindow::buildStatusBar() {
@@ -329,11 +348,14 @@ NodeId MainWindow::selectedTreeNode() {
 
 void MainWindow::setTreeBusy(bool busy) {
   onWindowThread([this, busy] {
+    // A disabled tree loses the focus; it gets it back, so that the arrows go on moving in it.
+    if (busy) treeHadFocus_ = tree_->hasFocus();
     tree_->setEnabled(!busy);
     if (busy) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
       QApplication::restoreOverrideCursor();
+      if (treeHadFocus_) tree_->setFocus(Qt::OtherFocusReason);
     }
   });
 }

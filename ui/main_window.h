@@ -92,6 +92,8 @@ class MainWindow : public QMainWindow, public SessionUi {
   void buildRibbon();
   void buildPanes();
   void buildStatusBar();
+  // Ctrl+O Open, Ctrl+S Save, Ctrl+E Export, F1 Help, Esc Stop, Page Up and Page Down for the pages.
+  void addShortcuts();
   void refreshCommands();
   void treeClicked(const QModelIndex& index);
   void expandMarked();
@@ -114,6 +116,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   QLabel* caption_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;  // the table shown: its rows and damage
+  bool treeHadFocus_ = false;
   QToolButton* stopButton_ = nullptr;
   std::optional<ScanSettings> preset_;
   MessageHandler answerMessage_;

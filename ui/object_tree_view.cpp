@@ -1,5 +1,6 @@
 #include "ui/object_tree_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tavrin::ui {
@@ -39,6 +40,13 @@ void ObjectTreeView::mouseReleaseEvent(QMouseEvent* event) {
     setCurrentIndex(index);
     emit labelClicked(index);
   }
+}
+
+void ObjectTreeView::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex before = currentIndex();
+  QTreeView::keyPressEvent(event);
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (currentIndex().isValid() && (enter || currentIndex() != before)) emit labelClicked(currentIndex());
 }
 
 }  // namespace tavrin::ui
