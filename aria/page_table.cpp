@@ -32,8 +32,8 @@ AriaExtent extentAt(ByteView row, size_t at) {
   return {leN(row, at, 5), le16(row, at + 5)};
 }
 
-void storeLittleEndian(uint8_t* to, uint32_t value, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) to[i] = uint8_t(value >> (8 * i));
+void storeLittleEndian(uint8_t* to, uint64_t value, size_t bytes) {
+  for (size_t i = 0; i < bytes && i < sizeof(value); ++i) to[i] = uint8_t(value >> (8 * i));
 }
 
 }  // namespace
@@ -124,6 +124,9 @@ Result<std::unique_ptr<AriaPageTable>> AriaPageTable::open(const TableDefinition
     if (c.offset + c.length > state.recordLength || c.nullPos >= std::max<uint16_t>(state.nullBytes, 1) ||
         c.emptyPos >= std::max<uint16_t>(state.packBytes, 1)) {
       return damaged("the index file describes a column outside the row");
+    }
+    if (c.type == AriaColumnType::Varchar && c.fillLength != 1 && c.fillLength != 2) {
+      return damaged("the index file gives a VARCHAR " + std::to_string(c.fillLength) + " length bytes");
     }
     // Each stored column is one of the definition's, where the definition puts it.
     const bool described = std::any_of(table.columns.begin(), table.columns.end(), [&](const ColumnDefinition& d) {
