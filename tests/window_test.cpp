@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSplashScreen>
+#include <QTextBrowser>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -129,6 +130,7 @@ class WindowTest : public QObject {
   void aboutDialogLinksAndKeys();
   void splashGivesWayToDialogs();
   void keyboardLoadsTablesAndPages();
+  void helpShowsTheManual();
 };
 
 void WindowTest::recordViewLayoutFollowsItsSize() {
@@ -531,6 +533,16 @@ void WindowTest::keyboardLoadsTablesAndPages() {
   QTest::keyClick(&window, Qt::Key_PageUp);
   QVERIFY(waitIdle(window));
   QCOMPARE(firstCell(window), top);
+}
+
+// Help shows the manual in a window of the program's own, whatever the desktop offers.
+void WindowTest::helpShowsTheManual() {
+  MainWindow window(test::shippedCatalogue());
+  window.show();
+  window.help();
+  QVERIFY(window.manualWindow() && window.manualWindow()->isVisible());
+  QVERIFY(window.manualWindow()->toPlainText().contains("Tavrin MySQL Database Repair"));
+  QVERIFY(window.manualWindow()->toPlainText().contains("Open"));
 }
 
 void WindowTest::splashGivesWayToDialogs() {

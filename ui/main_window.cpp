@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTextBrowser>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -282,8 +283,30 @@ void MainWindow::help() {
     messageBox(texts::kStopToContinue, MessageButtons::Ok, MessageIcon::Information);
     return;
   }
-  const QString manual = QCoreApplication::applicationDirPath() + "/manual.html";
-  QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+  // The manual opens in a window of our own: a desktop without a browser
+  // set up for it would otherwise show nothing at all.
+  // Beside the program, in the build folder above a test's, or where an install puts it.
+  const QString here = QCoreApplication::applicationDirPath();
+  QString manual = here + "/manual.html";
+  for (const QString& place : {here + "/../manual.html", here + "/../share/tavrin/manual.html"}) {
+    if (!QFileInfo::exists(manual) && QFileInfo::exists(place)) manual = QFileInfo(place).canonicalFilePath();
+  }
+  if (!QFileInfo::exists(manual)) {
+    messageBox(texts::text(texts::kManualMissing).toStdString() + manual.toStdString(), MessageButtons::Ok,
+               MessageIcon::Warning);
+    return;
+  }
+  if (!manual_) {
+    manual_ = new QTextBrowser(this);
+    manual_->setWindowFlag(Qt::Window);
+    manual_->setWindowTitle(texts::text(texts::kManualTitle));
+    manual_->setOpenExternalLinks(true);
+    manual_->resize(800, 700);
+  }
+  manual_->setSource(QUrl::fromLocalFile(manual));
+  manual_->show();
+  manual_->raise();
+  manual_->activateWindow();
 }
 
 void MainWindow::about() {

@@ -18,6 +18,7 @@
 #include "tabledef/collation_catalogue.h"
 
 class QLabel;
+class QTextBrowser;
 class QListWidget;
 class QProgressBar;
 class QToolButton;
@@ -66,6 +67,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   QListWidget* outputList() const { return output_; }
   QLabel* captionBar() const { return caption_; }
   QProgressBar* progressBar() const { return progress_; }
+  QTextBrowser* manualWindow() const { return manual_; }
   QToolButton* stopButton() const { return stopButton_; }
 
   // SessionUi
@@ -117,6 +119,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;  // the table shown: its rows and damage
   bool treeHadFocus_ = false;
+  QTextBrowser* manual_ = nullptr;  // Help's window, made at its first use
   QToolButton* stopButton_ = nullptr;
   std::optional<ScanSettings> preset_;
   MessageHandler answerMessage_;

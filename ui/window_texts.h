@@ -43,6 +43,8 @@ inline constexpr const char* kDeletedRowTip = QT_TRANSLATE_NOOP("Window", "A del
 
 inline constexpr const char* kAnotherInstance = QT_TRANSLATE_NOOP("Window", "Another instance of application is already running");
 inline constexpr const char* kStopToContinue = QT_TRANSLATE_NOOP("Window", "Please stop the running process to continue the process.");
+inline constexpr const char* kManualTitle = QT_TRANSLATE_NOOP("Window", "Tavrin MySQL Database Repair: manual");
+inline constexpr const char* kManualMissing = QT_TRANSLATE_NOOP("Window", "The manual is missing: ");
 inline constexpr const char* kStopToClose = QT_TRANSLATE_NOOP("Window", "Please stop the running process to close the application.");
 inline constexpr const char* kConfirmClose = QT_TRANSLATE_NOOP("Window", "Do you want to close the application?");
 inline constexpr const char* kSelectToSave = QT_TRANSLATE_NOOP("Window", "Please select folder to save the database");
