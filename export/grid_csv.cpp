@@ -24,25 +24,36 @@ std::string shortTitle(const std::string& title) {
   return title;
 }
 
-void appendLine(std::string& out, const std::vector<std::string>& cells) {
+void appendLine(std::string& out, const std::vector<std::string>& cells, CsvEncoding encoding) {
   std::string line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) line.push_back(',');
     appendCsvField(line, cells[i]);
   }
   line += "\r\n";
-  appendUtf16Le(out, line);
+  if (encoding == CsvEncoding::Utf8) out += line;
+  else appendUtf16Le(out, line);
 }
 
 }  // namespace
 
-std::string gridCsv(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
+std::string gridCsvTitles(const std::vector<std::string>& titles, CsvEncoding encoding) {
   std::string out;
   std::vector<std::string> shortened;
   for (const std::string& t : titles) shortened.push_back(shortTitle(t));
-  appendLine(out, shortened);
-  for (const auto& row : rows) appendLine(out, row);
+  appendLine(out, shortened, encoding);
   return out;
+}
+
+std::string gridCsvRows(const std::vector<std::vector<std::string>>& rows, CsvEncoding encoding) {
+  std::string out;
+  for (const auto& row : rows) appendLine(out, row, encoding);
+  return out;
+}
+
+std::string gridCsv(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,
+                    CsvEncoding encoding) {
+  return gridCsvTitles(titles, encoding) + gridCsvRows(rows, encoding);
 }
 
 }  // namespace tavrin

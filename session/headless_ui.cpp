@@ -11,7 +11,8 @@ void HeadlessUi::answerSettings(const ScanSettings& s) { const std::lock_guard l
 void HeadlessUi::cancelSettings() { const std::lock_guard lock(mutex_); settingsAnswers_.push_back(std::nullopt); }
 void HeadlessUi::answerMessage(MessageAnswer a) { const std::lock_guard lock(mutex_); messageAnswers_.push_back(a); }
 void HeadlessUi::answerOpenFile(const std::string& p) { const std::lock_guard lock(mutex_); openAnswers_.push_back(p); }
-void HeadlessUi::answerSaveFile(const std::string& p) { const std::lock_guard lock(mutex_); saveAnswers_.push_back(p); }
+void HeadlessUi::answerSaveFile(const std::string& p) { answerCsvExport({p}); }
+void HeadlessUi::answerCsvExport(const CsvExportChoice& c) { const std::lock_guard lock(mutex_); saveAnswers_.push_back(c); }
 void HeadlessUi::cancelSaveFile() { const std::lock_guard lock(mutex_); saveAnswers_.push_back(std::nullopt); }
 void HeadlessUi::select(NodeId node) { const std::lock_guard lock(mutex_); selected_ = node; }
 
@@ -85,9 +86,9 @@ std::string HeadlessUi::openFileDialog() {
   return a;
 }
 
-std::optional<std::string> HeadlessUi::saveFileDialog(const std::string& defaultName, const std::string& extension) {
+std::optional<CsvExportChoice> HeadlessUi::csvExportDialog(const std::string& defaultName) {
   const std::lock_guard lock(mutex_);
-  record("save file dialog: " + defaultName + "." + extension);
+  record("csv export dialog: " + defaultName + ".csv");
   if (saveAnswers_.empty()) return std::nullopt;
   auto a = saveAnswers_.front();
   saveAnswers_.pop_front();

@@ -22,7 +22,8 @@ class HeadlessUi : public SessionUi {
   void cancelSettings();
   void answerMessage(MessageAnswer answer);
   void answerOpenFile(const std::string& path);
-  void answerSaveFile(const std::string& path);
+  void answerSaveFile(const std::string& path);  // the page shown, as UTF-16
+  void answerCsvExport(const CsvExportChoice& choice);
   void cancelSaveFile();
   // The node a click selects, as the tree does.
   void select(NodeId node);
@@ -61,7 +62,7 @@ class HeadlessUi : public SessionUi {
   MessageAnswer messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) override;
   std::optional<ScanSettings> scanSettingsDialog(const ScanSettings& initial) override;
   std::string openFileDialog() override;
-  std::optional<std::string> saveFileDialog(const std::string& defaultName, const std::string& extension) override;
+  std::optional<CsvExportChoice> csvExportDialog(const std::string& defaultName) override;
 
  private:
   void record(const std::string& call);
@@ -81,7 +82,7 @@ class HeadlessUi : public SessionUi {
   std::deque<std::optional<ScanSettings>> settingsAnswers_;
   std::deque<MessageAnswer> messageAnswers_;
   std::deque<std::string> openAnswers_;
-  std::deque<std::optional<std::string>> saveAnswers_;
+  std::deque<std::optional<CsvExportChoice>> saveAnswers_;
 };
 
 }  // namespace tavrin

@@ -500,16 +500,53 @@ int SessionController::onExportCsv() {
   }
   if (view_.page.titles.empty()) return 1;
   const std::string label = session_.tree.node(selected).label;
-  const std::optional<std::string> path = ui_.saveFileDialog(label + "_", "csv");
-  if (!path) return 1;
-  if (std::string refusal = outputRefusal(*path); !refusal.empty()) {
+  const std::optional<CsvExportChoice> choice = ui_.csvExportDialog(label + "_");
+  if (!choice) return 1;
+  if (std::string refusal = outputRefusal(choice->path); !refusal.empty()) {
     ui_.messageBox(refusal, MessageButtons::Ok, MessageIcon::Information);
     return 1;
   }
-  const Status written = writeFileAtomically(*path, gridCsv(view_.page.titles, view_.page.rows));
-  ui_.messageBox(written ? texts::kFileSaved : std::string(texts::kFileCannotBeCreated) + "\n" + written.reason(),
-                 MessageButtons::Ok, MessageIcon::Information);
+  const CsvEncoding encoding = choice->utf8 ? CsvEncoding::Utf8 : CsvEncoding::Utf16Le;
+  if (!choice->wholeTable || !table_) {
+    const Status written = writeFileAtomically(choice->path, gridCsv(view_.page.titles, view_.page.rows, encoding));
+    sayHowTheExportEnded(written, choice->path);
+    return 1;
+  }
+  busy_.store(1, std::memory_order_release);
+  recovery_.clearStop();
+  ui_.showProgress(true);
+  worker_ = std::thread([this, path = choice->path, encoding] {
+    sayHowTheExportEnded(exportWholeTable(path, encoding), path);
+    ui_.showProgress(false);
+    busy_.store(0, std::memory_order_release);
+  });
   return 1;
+}
+
+Status SessionController::exportWholeTable(const std::string& path, CsvEncoding encoding) {
+  auto file = OutputFile::create(path);
+  if (!file) return file.failure();
+  if (Status s = file->append(gridCsvTitles(view_.page.titles, encoding)); !s) return s;
+  uint64_t rows = 0;
+  for (PageStart start = table_->firstPage();;) {
+    if (recovery_.stopFlag()) return ioFailure(texts::kExportStopped);
+    GridRows read = readGridRows(*table_, catalogue_, start, ReadOptions{false, deletedShown_}, timeZone_);
+    if (Status s = file->append(gridCsvRows(read.rows, encoding)); !s) return s;
+    rows += read.rows.size();
+    ui_.setCaption(texts::kExporting + tableLabel_ + ": " + std::to_string(rows) + " rows");
+    if (read.end.atEnd || read.end.stoppedEarly() || read.rows.empty()) break;
+    start = read.end.next;
+  }
+  return file->commit(true);
+}
+
+void SessionController::sayHowTheExportEnded(const Status& written, const std::string& path) {
+  if (written) {
+    ui_.messageBox(std::string(texts::kFileSaved) + " " + path, MessageButtons::Ok, MessageIcon::Information);
+  } else {
+    ui_.messageBox(std::string(texts::kFileCannotBeCreated) + "\n" + written.reason(), MessageButtons::Ok,
+                   MessageIcon::Warning);
+  }
 }
 
 std::string SessionController::outputRefusal(const std::string& path) const {

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "export/grid_csv.h"
 #include "render/time_zone.h"
 #include "session/recovery.h"
 #include "session/save_job.h"
@@ -100,6 +101,9 @@ class SessionController {
   // Adds lost+found to the tree when the scan's leftovers hold lost tables.
   void lookForLostTables();
   void runSave(SaveRequest request);
+  // Every row of the table shown, as the grid shows them, into a CSV file at `path`.
+  Status exportWholeTable(const std::string& path, CsvEncoding encoding);
+  void sayHowTheExportEnded(const Status& written, const std::string& path);
   // The save's closing message: the summary when everything was saved,
   // else what failed and why; offers to replace scripts that exist.
   void sayHowTheSaveEnded(const SaveReport& saved, SaveRequest& request);

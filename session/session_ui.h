@@ -23,6 +23,13 @@ enum class MessageButtons { Ok, YesNo };
 enum class MessageIcon { None, Information, Question, Warning };
 enum class MessageAnswer { Ok, Yes, No };
 
+// What the CSV export writes, and where.
+struct CsvExportChoice {
+  std::string path;
+  bool wholeTable = false;  // else the page shown
+  bool utf8 = false;        // else UTF-16 little-endian
+};
+
 class SessionUi {
  public:
   virtual ~SessionUi() = default;
@@ -60,8 +67,9 @@ class SessionUi {
   virtual std::optional<ScanSettings> scanSettingsDialog(const ScanSettings& initial) = 0;
   // A file to open (empty when cancelled).
   virtual std::string openFileDialog() = 0;
-  // A file to save as: its full path, or none when cancelled.
-  virtual std::optional<std::string> saveFileDialog(const std::string& defaultName, const std::string& extension) = 0;
+  // The CSV export's file (its full path, `.csv` added where the user gave
+  // none), what of the table goes in it and how; none when cancelled.
+  virtual std::optional<CsvExportChoice> csvExportDialog(const std::string& defaultName) = 0;
 };
 
 }  // namespace tavrin

@@ -45,6 +45,8 @@ inline constexpr const char* kSelectDatabaseFirst = "Please select database file
 inline constexpr const char* kSelectTableToSave = "Please select the table from tree which you want to save";
 inline constexpr const char* kFileCannotBeCreated = "File cannot be created.";
 inline constexpr const char* kFileSaved = "File saved successfully.";
+inline constexpr const char* kExporting = "Exporting ";
+inline constexpr const char* kExportStopped = "the export was stopped";
 inline constexpr const char* kNotIntoDataFolder = ": nothing is written into the folder being recovered.";
 
 inline constexpr const char* kLogNamePrefix = "TavrinMySQLDBRec_log_";

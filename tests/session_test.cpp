@@ -449,8 +449,8 @@ TEST(Session, CsvOfAPageAndOfAStructure) {
   s.click(s.node({"defs", "Tables", "items", "Keys"}));
   s.ui.answerSaveFile(out.path() + "/keys.csv");
   EXPECT_EQ(s.controller.onExportCsv(), 1);
-  EXPECT_EQ(s.ui.messages().back(), texts::kFileSaved);
-  EXPECT_EQ(s.ui.calls()[s.ui.calls().size() - 2], "save file dialog: Keys_.csv");
+  EXPECT_EQ(s.ui.messages().back(), std::string(texts::kFileSaved) + " " + out.path() + "/keys.csv");
+  EXPECT_EQ(s.ui.calls()[s.ui.calls().size() - 2], "csv export dialog: Keys_.csv");
   EXPECT_EQ(test::readText(out.path() + "/keys.csv"),
             utf16("Column Name,Data Type,size,Allow Nulls,Key Name\r\nid,INT,11,False,Primary Key\r\n"
                   "name,VARCHAR(40),40,True,\r\nnote,TEXT,65535,True,\r\n"));
@@ -458,6 +458,22 @@ TEST(Session, CsvOfAPageAndOfAStructure) {
   s.controller.onExportCsv();
   EXPECT_EQ(s.ui.messages().back(), std::string(texts::kFileCannotBeCreated) + "\ncannot create a file beside " +
                                         out.path() + "/missing/folder.csv: No such file or directory");
+}
+
+// The whole table, every page of it, as UTF-8 when asked.
+TEST(Session, CsvOfAWholeTableAsUtf8) {
+  Session s;
+  s.open(rowsFolder());
+  s.click(s.node({"rows", "Tables", "pages_fixed"}));
+  test::ScratchFolder out;
+  s.ui.answerCsvExport({out.path() + "/all.csv", true, true});
+  ASSERT_EQ(s.controller.onExportCsv(), 1);
+  s.controller.waitForScan();
+  EXPECT_FALSE(s.controller.isBusy());
+  EXPECT_EQ(s.ui.messages().back(), std::string(texts::kFileSaved) + " " + out.path() + "/all.csv");
+  const std::string text = test::readText(out.path() + "/all.csv");
+  EXPECT_EQ(text.rfind("id,label,amount\r\n1,", 0), 0u) << text.substr(0, 40);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2501);  // the titles and 2,500 rows
 }
 
 TEST(Session, NothingIsWrittenIntoTheFolderBeingRecovered) {

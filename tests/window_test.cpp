@@ -352,7 +352,8 @@ void WindowTest::csvExportOfTheGrid() {
   QVERIFY(window.recordView()->grid()->model()->rowCount() > 0);
   window.exportCsv();
   QVERIFY(waitIdle(window));
-  QCOMPARE(QString::fromStdString(window.shownMessages().back()), QString(::tavrin::texts::kFileSaved));
+  QCOMPARE(QString::fromStdString(window.shownMessages().back()),
+           QString(::tavrin::texts::kFileSaved) + " " + QString::fromStdString(file));
   // The file holds the grid's page, titles and rows, as the export writes it.
   const GridPage& page = window.controller().currentPage();
   QVERIFY(!page.rows.empty());

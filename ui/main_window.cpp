@@ -13,6 +13,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QDir>
+#include <QRadioButton>
+#include <QDialogButtonBox>
+#include <QButtonGroup>
 #include <QTextBrowser>
 #include <QPainter>
 #include <QScreen>
@@ -62,6 +66,7 @@ QIcon paletteIcon() {
 }
 
 constexpr const char* kGeometrySetting = "WindowGeometry";
+constexpr const char* kExportFolderSetting = "ExportFolder";
 
 // Columns wider than this are cut; the cell's tip shows the whole value.
 constexpr int kWidestColumn = 320;
@@ -497,13 +502,51 @@ std::string MainWindow::openFileDialog() {
   });
 }
 
-std::optional<std::string> MainWindow::saveFileDialog(const std::string& defaultName, const std::string& extension) {
-  return answerFromWindowThread([this, &defaultName, &extension]() -> std::optional<std::string> {
-    if (answerFile_) return answerFile_();
-    const QString filter = QString("%1 files (*.%1)").arg(QString::fromStdString(extension));
-    const QString chosen = QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(defaultName), filter);
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+std::optional<CsvExportChoice> MainWindow::csvExportDialog(const std::string& defaultName) {
+  return answerFromWindowThread([this, &defaultName]() -> std::optional<CsvExportChoice> {
+    if (answerCsvExport_) return answerCsvExport_();
+    if (answerFile_) {
+      const std::optional<std::string> path = answerFile_();
+      return path ? std::optional<CsvExportChoice>(CsvExportChoice{*path}) : std::nullopt;
+    }
+    CsvExportChoice choice;
+    // What goes in the file, and how: the page shown as UTF-16 (as always), or more.
+    QDialog options(this);
+    options.setWindowTitle(texts::text(texts::kExportCsvTitle));
+    auto* page = new QRadioButton(texts::text(texts::kExportPage), &options);
+    auto* whole = new QRadioButton(texts::text(texts::kExportWholeTable), &options);
+    auto* utf16 = new QRadioButton(texts::text(texts::kExportUtf16), &options);
+    auto* utf8 = new QRadioButton(texts::text(texts::kExportUtf8), &options);
+    page->setChecked(true);
+    utf16->setChecked(true);
+    auto* what = new QButtonGroup(&options);
+    what->addButton(page);
+    what->addButton(whole);
+    auto* how = new QButtonGroup(&options);
+    how->addButton(utf16);
+    how->addButton(utf8);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &options);
+    connect(buttons, &QDialogButtonBox::accepted, &options, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &options, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&options);
+    for (QWidget* w : std::initializer_list<QWidget*>{page, whole, utf16, utf8, buttons}) layout->addWidget(w);
+    if (options.exec() != QDialog::Accepted) return std::nullopt;
+    choice.wholeTable = whole->isChecked();
+    choice.utf8 = utf8->isChecked();
+
+    QSettings settings;
+    const QString folder = settings.value(kExportFolderSetting, QDir::homePath()).toString();
+    QFileDialog files(this);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setDefaultSuffix("csv");
+    files.setNameFilter(texts::text(texts::kCsvFiles));
+    files.setDirectory(folder);
+    files.selectFile(QString::fromStdString(defaultName) + ".csv");
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = files.selectedFiles().front();
+    settings.setValue(kExportFolderSetting, QFileInfo(chosen).absolutePath());
+    choice.path = chosen.toStdString();
+    return choice;
   });
 }
 

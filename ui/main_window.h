@@ -46,6 +46,8 @@ class MainWindow : public QMainWindow, public SessionUi {
   // Answers the file dialogs instead of showing them; none for a cancel.
   using FileHandler = std::function<std::optional<std::string>()>;
   void answerFileDialogsWith(FileHandler handler) { answerFile_ = std::move(handler); }
+  using CsvExportHandler = std::function<std::optional<CsvExportChoice>()>;
+  void answerCsvExportWith(CsvExportHandler handler) { answerCsvExport_ = std::move(handler); }
   const std::vector<std::string>& shownMessages() const { return shownMessages_; }
   // Fills the save dialog instead of a person (tests); it is shown modally after.
   void prepareSaveDialogWith(std::function<void(SaveDialog&)> prepare) { prepareSaveDialog_ = std::move(prepare); }
@@ -85,7 +87,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   MessageAnswer messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon) override;
   std::optional<ScanSettings> scanSettingsDialog(const ScanSettings& initial) override;
   std::string openFileDialog() override;
-  std::optional<std::string> saveFileDialog(const std::string& defaultName, const std::string& extension) override;
+  std::optional<CsvExportChoice> csvExportDialog(const std::string& defaultName) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -124,6 +126,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   std::optional<ScanSettings> preset_;
   MessageHandler answerMessage_;
   FileHandler answerFile_;
+  CsvExportHandler answerCsvExport_;
   std::function<void(SaveDialog&)> prepareSaveDialog_;
   std::vector<std::string> shownMessages_;
 };

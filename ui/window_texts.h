@@ -43,6 +43,12 @@ inline constexpr const char* kDeletedRowTip = QT_TRANSLATE_NOOP("Window", "A del
 
 inline constexpr const char* kAnotherInstance = QT_TRANSLATE_NOOP("Window", "Another instance of application is already running");
 inline constexpr const char* kStopToContinue = QT_TRANSLATE_NOOP("Window", "Please stop the running process to continue the process.");
+inline constexpr const char* kExportCsvTitle = QT_TRANSLATE_NOOP("Window", "Export to CSV");
+inline constexpr const char* kExportPage = QT_TRANSLATE_NOOP("Window", "The rows shown");
+inline constexpr const char* kExportWholeTable = QT_TRANSLATE_NOOP("Window", "The whole table");
+inline constexpr const char* kExportUtf16 = QT_TRANSLATE_NOOP("Window", "UTF-16 (little-endian)");
+inline constexpr const char* kExportUtf8 = QT_TRANSLATE_NOOP("Window", "UTF-8");
+inline constexpr const char* kCsvFiles = QT_TRANSLATE_NOOP("Window", "CSV files (*.csv)");
 inline constexpr const char* kManualTitle = QT_TRANSLATE_NOOP("Window", "Tavrin MySQL Database Repair: manual");
 inline constexpr const char* kManualMissing = QT_TRANSLATE_NOOP("Window", "The manual is missing: ");
 inline constexpr const char* kStopToClose = QT_TRANSLATE_NOOP("Window", "Please stop the running process to close the application.");
