@@ -63,7 +63,7 @@ class Smoke(unittest.TestCase):
         folder = os.path.join(FIXTURES, "myisam_rows", "data", "rows")
         first = subprocess.Popen([REPAIR, folder], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            self.assertTrue(wait_for(lambda: self.windows_named("^" + TITLE + "$")), "the window did not appear")
+            self.assertTrue(wait_for(lambda: self.windows_named(TITLE + "$")), "the window did not appear")
             # A second copy shows its message and ends; the first goes on.
             before = set(self.windows_named(TITLE))
             second = subprocess.Popen([REPAIR], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

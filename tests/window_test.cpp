@@ -512,6 +512,8 @@ void WindowTest::keyboardLoadsTablesAndPages() {
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   openFolder(window, test::fixtureData("myisam_rows") + "/rows");
+  QVERIFY(window.windowTitle().startsWith(QString::fromStdString(test::fixtureData("myisam_rows") + "/rows")));
+  QVERIFY(window.minimumWidth() > 0);
   const ObjectTree& tree = window.treeModel()->tree();
   const NodeId first = tableNode(tree, "pages_dynamic");
   clickNode(window, first);

@@ -93,6 +93,8 @@ auto MainWindow::answerFromWindowThread(F&& f) -> decltype(f()) {
 MainWindow::MainWindow(const CollationCatalogue& catalogue, QWidget* parent)
     : QMainWindow(parent), treeModel_(new TreeModel(this)), gridModel_(new GridModel(this)) {
   setWindowTitle(texts::text(::tavrin::texts::kCaption));
+  // Small enough for a laptop's screen, large enough for every control of the ribbon and the pages.
+  setMinimumSize(900, 560);
   controller_ = std::make_unique<SessionController>(*this, catalogue);
   buildRibbon();
   buildPanes();
@@ -244,7 +246,14 @@ void MainWindow::treeClicked(const QModelIndex& index) {
   if (node != kNoNode) controller_->onNodeClicked(node);
 }
 
-void MainWindow::open() { controller_->onOpen(); }
+void MainWindow::open() {
+  if (controller_->onOpen() != 1) return;
+  // The title names the folder open, as a desktop program's names its document.
+  const std::string& folder = controller_->settings().databasePath;
+  if (!folder.empty()) {
+    setWindowTitle(QString::fromStdString(folder) + " \u2014 " + texts::text(::tavrin::texts::kCaption));
+  }
+}
 
 void MainWindow::stop() {
   controller_->onStop();
