@@ -94,8 +94,9 @@ Usage:
   tavrin-recover scan FOLDER [--log-folder DIR]
       Runs an Open and its scan as the window does and prints the lines of
       its output pane. The scan log (TavrinMySQLDBRec_log_....txt) is written
-      to DIR, by default the desktop folder (else the home folder, else the
-      current folder); stderr names it. FOLDER is a database folder (it
+      to DIR, by default $XDG_STATE_HOME/tavrin (~/.local/state/tavrin;
+      else the desktop folder, else the home folder, else the current
+      folder); stderr names it. FOLDER is a database folder (it
       holds a .frm, .ibd or .sdi file) or a whole data folder, as the
       window's Open asks.
   tavrin-recover export-csv FOLDER DATABASE TABLE OUT.csv [--page N] [--force]

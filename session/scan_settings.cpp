@@ -42,13 +42,27 @@ std::string desktopFolder() {
   return currentFolder();
 }
 
+// Where a desktop program keeps its logs: $XDG_STATE_HOME/tavrin (by default
+// ~/.local/state/tavrin), made when missing; else the desktop folder.
+std::string logsFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const std::string stateFolder = state && *state ? state : home().empty() ? "" : home() + "/.local/state";
+  if (!stateFolder.empty()) {
+    const std::string folder = stripTrailingSeparators(stateFolder) + "/tavrin";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (isDirectory(folder)) return folder;
+  }
+  return desktopFolder();
+}
+
 }  // namespace
 
 ScanSettings initialScanSettings() {
   ScanSettings s;
   const char* tmp = std::getenv("TMPDIR");
   s.temporaryPath = stripTrailingSeparators(tmp && *tmp ? tmp : "/tmp") + "/";
-  s.logFolder = desktopFolder();
+  s.logFolder = logsFolder();
   return s;
 }
 

@@ -164,6 +164,18 @@ TEST(Session, Ibdata1IsAskedForOnlyWhenATableNeedsIt) {
   EXPECT_EQ(whole.controller.session().tables.size(), 1u);
 }
 
+// Scan logs go where a desktop program keeps its state, not into the home folder.
+TEST(Session, LogsGoToTheStateFolder) {
+  test::ScratchFolder state;
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  EXPECT_EQ(initialScanSettings().logFolder, state.path() + "/tavrin");
+  EXPECT_TRUE(std::filesystem::is_directory(state.path() + "/tavrin"));
+  if (before) ::setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  else ::unsetenv("XDG_STATE_HOME");
+}
+
 TEST(Session, TheProgressBarCountsTheDatabaseFoldersScanned) {
   test::ScratchFolder top;
   std::filesystem::copy(rowsFolder() + "/lists.frm", top.path() + "/lists.frm");  // what Open asks of a folder
