@@ -43,6 +43,12 @@ void HeadlessUi::showTree(std::shared_ptr<const ObjectTree> tree) {
   if (!tree_) selected_ = kNoNode;
   record("tree shown: " + std::to_string(tree_ ? tree_->size() : 0) + " nodes");
 }
+void HeadlessUi::markTreeNodeDamaged(NodeId node) {
+  const std::lock_guard lock(mutex_);
+  damaged_.push_back(node);
+  record("tree damaged " + std::to_string(node));
+}
+std::vector<NodeId> HeadlessUi::damagedNodes() const { const std::lock_guard lock(mutex_); return damaged_; }
 void HeadlessUi::selectTreeNode(NodeId node) { const std::lock_guard lock(mutex_); selected_ = node; record("tree selected " + std::to_string(node)); }
 NodeId HeadlessUi::selectedTreeNode() { const std::lock_guard lock(mutex_); return selected_; }
 void HeadlessUi::setTreeBusy(bool busy) { const std::lock_guard lock(mutex_); treeBusy_ = busy; record(std::string("tree busy ") + onOff(busy)); }

@@ -52,6 +52,8 @@ class HeadlessUi : public SessionUi {
   void clearOutput() override;
   void showTree(std::shared_ptr<const ObjectTree> tree) override;
   void selectTreeNode(NodeId node) override;
+  void markTreeNodeDamaged(NodeId node) override;
+  std::vector<NodeId> damagedNodes() const;
   NodeId selectedTreeNode() override;
   void setTreeBusy(bool busy) override;
   void showRecords(const RecordViewState& view) override;
@@ -79,6 +81,7 @@ class HeadlessUi : public SessionUi {
   bool progressShown_ = false;
   std::string caption_;
   std::string status_;
+  std::vector<NodeId> damaged_;
   std::deque<std::optional<ScanSettings>> settingsAnswers_;
   std::deque<MessageAnswer> messageAnswers_;
   std::deque<std::string> openAnswers_;

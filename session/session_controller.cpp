@@ -345,6 +345,7 @@ void SessionController::showTableStatus() {
             (lastPageRead_ ? texts::kStatusOf : texts::kStatusOfAtLeast) + number(rangeTo_);
   }
   if (const std::vector<std::string> damage = tableDamage_.lines(); !damage.empty()) {
+    if (!tableDamage_.onlyMissing()) ui_.markTreeNodeDamaged(lastClickedItem_);
     text += "; " + damage.front() + (damage.size() > 1 ? texts::kStatusMoreDamage : "") + texts::kStatusSeeOutput;
   }
   ui_.setStatus(text);

@@ -43,6 +43,8 @@ class SessionUi {
   virtual void showTree(std::shared_ptr<const ObjectTree> tree) = 0;
   virtual void selectTreeNode(NodeId node) = 0;
   virtual NodeId selectedTreeNode() = 0;  // kNoNode when none
+  // Marks a table whose reading passed over damage, so that it shows in the tree.
+  virtual void markTreeNodeDamaged(NodeId node) = 0;
   // Disabled with a busy look while a table loads, enabled with its own look after.
   virtual void setTreeBusy(bool busy) = 0;
 

@@ -261,6 +261,7 @@ TEST(Session, DamageIsNamedInTheStatusLineAndOutput) {
   const std::string said = "many: 1 page passed over: a page that the bitmap counts as one of rows and that is all zeros";
   EXPECT_EQ(s.ui.status().rfind("many: rows 1\u2013" "1,000 of at least 1,000; 1 page passed over", 0), 0u) << s.ui.status();
   EXPECT_NE(s.ui.status().find("(see Output)"), std::string::npos) << s.ui.status();
+  EXPECT_EQ(s.ui.damagedNodes(), std::vector<NodeId>{s.node({"aria", "Tables", "many"})});
   const auto lines = s.ui.outputLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(said, 0) == 0; }));
 }

@@ -382,6 +382,10 @@ NodeId MainWindow::selectedTreeNode() {
   return answerFromWindowThread([this] { return treeModel_->nodeAt(tree_->currentIndex()); });
 }
 
+void MainWindow::markTreeNodeDamaged(NodeId node) {
+  onWindowThread([this, node] { treeModel_->markDamaged(node); });
+}
+
 void MainWindow::setTreeBusy(bool busy) {
   onWindowThread([this, busy] {
     // A disabled tree loses the focus; it gets it back, so that the arrows go on moving in it.

@@ -77,6 +77,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   void clearOutput() override;
   void showTree(std::shared_ptr<const ObjectTree> tree) override;
   void selectTreeNode(NodeId node) override;
+  void markTreeNodeDamaged(NodeId node) override;
   NodeId selectedTreeNode() override;
   void setTreeBusy(bool busy) override;
   void showRecords(const RecordViewState& view) override;

@@ -7,6 +7,10 @@
 
 namespace tavrin::ui {
 
+namespace {
+constexpr const char* kDamagedTip = QT_TRANSLATE_NOOP("TreeModel", "(damaged: see Output)");
+}  // namespace
+
 TreeModel::TreeModel(QObject* parent)
     : QAbstractItemModel(parent), tree_(std::make_shared<const ObjectTree>()) {
   QStyle* style = QApplication::style();
@@ -15,12 +19,21 @@ TreeModel::TreeModel(QObject* parent)
   views_ = style->standardIcon(QStyle::SP_FileDialogContentsView);
   triggers_ = style->standardIcon(QStyle::SP_BrowserReload);
   table_ = style->standardIcon(QStyle::SP_FileIcon);
+  database_ = style->standardIcon(QStyle::SP_DriveHDIcon);
+  damaged_ = style->standardIcon(QStyle::SP_MessageBoxWarning);
+}
+
+void TreeModel::markDamaged(NodeId node) {
+  if (node == kNoNode || !damagedNodes_.insert(node).second) return;
+  const QModelIndex at = indexOf(node);
+  if (at.isValid()) emit dataChanged(at, at, {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 void TreeModel::show(std::shared_ptr<const ObjectTree> tree) {
   beginResetModel();
   tree_ = tree ? std::move(tree) : std::make_shared<const ObjectTree>();
   checks_.clear();
+  damagedNodes_.clear();
   for (NodeId id = 0; size_t(id) < tree_->size(); ++id) checks_.insert(tree_->node(id).parent);
   endResetModel();
   emit shown();
@@ -60,9 +73,10 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
   if (node == kNoNode) return {};
   const TreeNode& n = tree_->node(node);
   switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return QString::fromStdString(n.label);
-    case Qt::DecorationRole: return iconFor(n.image);
+    case Qt::DisplayRole: return QString::fromStdString(n.label);
+    case Qt::ToolTipRole:
+      return QString::fromStdString(n.label) + (damagedNodes_.contains(node) ? QString(" ") + QCoreApplication::translate("TreeModel", kDamagedTip) : QString());
+    case Qt::DecorationRole: return iconFor(node);
     case Qt::CheckStateRole:
       switch (checks_.state(node)) {
         case CheckState::Checked: return Qt::Checked;
@@ -95,13 +109,20 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
 }
 
-QIcon TreeModel::iconFor(int32_t image) const {
-  switch (image) {
-    case TreeImage::Keys: return keys_;
-    case TreeImage::Views: return views_;
-    case TreeImage::Triggers: return triggers_;
-    default: return folder_;
+QIcon TreeModel::iconFor(NodeId node) const {
+  const TreeNode& n = tree_->node(node);
+  if (damagedNodes_.contains(node)) return damaged_;
+  if (n.itemData == ItemData::Keys) return keys_;
+  if (n.itemData > 0 && n.parent != kNoNode) {
+    const int32_t group = tree_->node(n.parent).itemData;
+    return group == ItemData::ViewsGroup ? views_ : group == ItemData::TriggersGroup ? triggers_ : table_;
   }
+  // A database: the child of the data folder, itself the child of a root.
+  const NodeId parent = n.parent;
+  if (parent != kNoNode && tree_->node(parent).parent != kNoNode && tree_->node(tree_->node(parent).parent).parent == kNoNode) {
+    return database_;
+  }
+  return folder_;
 }
 
 }  // namespace tavrin::ui

@@ -5,6 +5,8 @@
 // window's own state over that tree.
 
 #include <QAbstractItemModel>
+#include <set>
+
 #include <QIcon>
 #include <memory>
 #include <vector>
@@ -21,6 +23,9 @@ class TreeModel : public QAbstractItemModel {
 
   // Shows `tree` (none: an empty one), every box unchecked.
   void show(std::shared_ptr<const ObjectTree> tree);
+  // Marks a table whose reading passed over damage, until the next tree.
+  void markDamaged(NodeId node);
+  bool isMarkedDamaged(NodeId node) const { return damagedNodes_.contains(node); }
 
   const ObjectTree& tree() const { return *tree_; }
   const CheckTree& checks() const { return checks_; }
@@ -42,10 +47,13 @@ class TreeModel : public QAbstractItemModel {
   void shown();
 
  private:
-  QIcon iconFor(int32_t image) const;
+  // Each kind of node its own picture: databases, folders of objects,
+  // tables, views, triggers, keys; a table whose reading met damage a warning.
+  QIcon iconFor(NodeId node) const;
   std::shared_ptr<const ObjectTree> tree_;
   CheckTree checks_;
-  QIcon folder_, keys_, views_, triggers_, table_;
+  QIcon folder_, database_, keys_, views_, triggers_, table_, damaged_;
+  std::set<NodeId> damagedNodes_;
 };
 
 }  // namespace tavrin::ui
