@@ -555,6 +555,52 @@ std::string SessionController::outputRefusal(const std::string& path) const {
   return may ? std::string() : may.reason();
 }
 
+// ---- Checking ----
+
+int SessionController::onCheck(const std::vector<NodeId>& checked) {
+  if (refusedWhileBusy()) return 0;
+  std::vector<std::pair<NodeId, NodeTarget>> objects;
+  for (NodeId node : checked) {
+    const NodeTarget target = resolveNode(session_, node);
+    if (target.kind == NodeTarget::Kind::Table || target.kind == NodeTarget::Kind::View ||
+        target.kind == NodeTarget::Kind::Trigger) {
+      objects.emplace_back(node, target);
+    }
+  }
+  if (objects.empty()) {
+    ui_.messageBox(texts::kNothingToCheck, MessageButtons::Ok, MessageIcon::Information);
+    return 1;
+  }
+  busy_.store(1, std::memory_order_release);
+  recovery_.clearStop();
+  ui_.showProgress(true);
+  worker_ = std::thread([this, objects = std::move(objects)]() mutable { runCheck(std::move(objects)); });
+  return 1;
+}
+
+void SessionController::runCheck(std::vector<std::pair<NodeId, NodeTarget>> objects) {
+  size_t done = 0, sound = 0;
+  ui_.setProgress(0, objects.size());
+  for (const auto& [node, target] : objects) {
+    if (recovery_.stopFlag()) break;
+    ui_.setCaption(texts::kChecking + recovery_.databaseOf(target) + "." + recovery_.nameOf(target));
+    const Recovery::ObjectCheck checked = recovery_.check(target);
+    report(checked.line);
+    if (checked.sound) ++sound;
+    else if (target.kind == NodeTarget::Kind::Table) ui_.markTreeNodeDamaged(node);
+    ui_.setProgress(++done, objects.size());
+  }
+  const std::string summary = std::string(done < objects.size() ? texts::kCheckStopped : texts::kCheckCompleted) +
+                              std::to_string(sound) + texts::kSoundOf + std::to_string(done) +
+                              (done < objects.size() ? texts::kCheckedOf + std::to_string(objects.size()) : "");
+  report(summary);
+  ui_.setCaption(summary);
+  ui_.showProgress(false);
+  busy_.store(0, std::memory_order_release);
+  ui_.messageBox(summary, MessageButtons::Ok,
+                 sound == objects.size() ? MessageIcon::Information : MessageIcon::Warning);
+}
+
 // ---- Saving ----
 
 int SessionController::onSave(const std::vector<NodeId>& checked, SaveRequest request) {

@@ -51,6 +51,10 @@ class SessionController {
   // scan starts on the worker, or the failure says why it does not.
   Status open(const ScanSettings& chosen);
   int onStop();
+  // Checks the checked tables, views and triggers on the worker: every row
+  // read, each object's verdict in Output, a table with damage marked in
+  // the tree, a summary at the end.
+  int onCheck(const std::vector<NodeId>& checked);
   int onNodeClicked(NodeId item);
   int onNextPage();
   // The deleted rows still in the files of the table clicked last instead
@@ -101,6 +105,7 @@ class SessionController {
   // Adds lost+found to the tree when the scan's leftovers hold lost tables.
   void lookForLostTables();
   void runSave(SaveRequest request);
+  void runCheck(std::vector<std::pair<NodeId, NodeTarget>> objects);
   // Every row of the table shown, as the grid shows them, into a CSV file at `path`.
   Status exportWholeTable(const std::string& path, CsvEncoding encoding);
   void sayHowTheExportEnded(const Status& written, const std::string& path);

@@ -71,6 +71,14 @@ inline constexpr const char* kNothingToSave = "None of the checked items is a ta
 inline constexpr const char* kSaveCompleted = "Saving completed: ";
 inline constexpr const char* kObjectsSavedOf = " objects saved whole of ";
 inline constexpr const char* kSavingStopped = "Saving stopped.";
+// Checking from the window.
+inline constexpr const char* kNothingToCheck = "None of the checked items is a table, a view or a trigger.";
+inline constexpr const char* kChecking = "Checking ";
+inline constexpr const char* kCheckCompleted = "Check completed: ";
+inline constexpr const char* kCheckStopped = "Check stopped: ";
+inline constexpr const char* kSoundOf = " sound of ";
+inline constexpr const char* kCheckedOf = " checked of ";
+
 // The status line of the table shown.
 inline constexpr const char* kStatusNoRows = "no rows";
 inline constexpr const char* kStatusRows = "rows ";

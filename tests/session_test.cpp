@@ -266,6 +266,36 @@ TEST(Session, DamageIsNamedInTheStatusLineAndOutput) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(said, 0) == 0; }));
 }
 
+// Check reads every row of the checked tables on the worker and says each verdict.
+TEST(Session, CheckOfTheCheckedTables) {
+  test::ScratchFolder top;
+  const std::string db = top.makeFolder("aria");
+  for (const char* file : {"many.frm", "many.MAI", "many.MAD", "no_key.frm", "no_key.MAI", "no_key.MAD"}) {
+    std::filesystem::copy(test::fixtureData("aria_tables") + "/aria/" + file, db + "/" + file);
+  }
+  std::filesystem::permissions(db + "/many.MAD", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  {
+    std::fstream data(db + "/many.MAD", std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(2 * 8192);
+    const std::string zeros(8192, '\0');
+    data.write(zeros.data(), std::streamsize(zeros.size()));
+  }
+  Session s;
+  s.open(db);
+  EXPECT_EQ(s.controller.onCheck({s.node({"aria", "Tables", "many", "Keys"})}), 1);
+  EXPECT_EQ(s.ui.messages().back(), texts::kNothingToCheck);
+  const NodeId many = s.node({"aria", "Tables", "many"}), noKey = s.node({"aria", "Tables", "no_key"});
+  ASSERT_EQ(s.controller.onCheck({many, noKey}), 1);
+  s.controller.waitForScan();
+  const auto lines = s.ui.outputLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3].rfind("table aria.many: damaged, ", 0), 0u) << lines[lines.size() - 3];
+  EXPECT_EQ(lines[lines.size() - 2], "table aria.no_key: sound, 3 rows");
+  EXPECT_EQ(s.ui.messages().back(), std::string(texts::kCheckCompleted) + "1" + texts::kSoundOf + "2");
+  EXPECT_EQ(s.ui.damagedNodes(), std::vector<NodeId>{many});
+  EXPECT_EQ(s.ui.progress(), (std::pair<uint64_t, uint64_t>{2, 2}));
+}
+
 TEST(Session, InnodbPagesThroughTheDictionary) {
   Session s;
   s.open(test::fixtureData("innodb_rows") + "/inno");

@@ -125,6 +125,9 @@ void MainWindow::buildRibbon() {
   connect(stopButton_, &QToolButton::clicked, this, &MainWindow::stop);
   connect(ribbon->addCommand(main, texts::text(texts::kSave), texts::text(texts::kSaveTip), s->standardIcon(QStyle::SP_DialogSaveButton)),
           &QToolButton::clicked, this, &MainWindow::save);
+  connect(ribbon->addCommand(main, texts::text(texts::kCheck), texts::text(texts::kCheckTip),
+                             s->standardIcon(QStyle::SP_DialogApplyButton)),
+          &QToolButton::clicked, this, &MainWindow::check);
   connect(ribbon->addCommand(main, texts::text(texts::kExportCsv), texts::text(texts::kExportCsvTip),
                              s->standardIcon(QStyle::SP_FileDialogDetailedView)),
           &QToolButton::clicked, this, &MainWindow::exportCsv);
@@ -290,6 +293,19 @@ void MainWindow::save() {
 }
 
 void MainWindow::exportCsv() { controller_->onExportCsv(); }
+
+void MainWindow::check() {
+  if (controller_->isBusy()) {
+    messageBox(::tavrin::texts::kWaitForRunningProcess, MessageButtons::Ok, MessageIcon::Information);
+    return;
+  }
+  const CheckTree& checks = treeModel_->checks();
+  if (checks.checkedCount() == 0) {
+    messageBox(texts::kSelectToCheck, MessageButtons::Ok, MessageIcon::Information);
+    return;
+  }
+  controller_->onCheck(checks.checkedItems());
+}
 
 void MainWindow::help() {
   if (controller_->isBusy()) {

@@ -61,6 +61,7 @@ class MainWindow : public QMainWindow, public SessionUi {
   void save();
   void exportCsv();
   void help();
+  void check();
   void about();
 
   ObjectTreeView* treeView() const { return tree_; }
