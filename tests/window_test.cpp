@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QSplashScreen>
 #include <QTextBrowser>
 #include <QListWidget>
@@ -114,6 +115,11 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Settings the window keeps go to a test folder of their own, empty at the start.
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+  }
   void recordViewLayoutFollowsItsSize();
   void commandsRefusedWhileAScanRuns();
   void pagingByClicks();
@@ -131,6 +137,7 @@ class WindowTest : public QObject {
   void splashGivesWayToDialogs();
   void keyboardLoadsTablesAndPages();
   void helpShowsTheManual();
+  void openProposesTheFolderOpenedLast();
 };
 
 void WindowTest::recordViewLayoutFollowsItsSize() {
@@ -546,6 +553,31 @@ void WindowTest::helpShowsTheManual() {
   QVERIFY(window.manualWindow() && window.manualWindow()->isVisible());
   QVERIFY(window.manualWindow()->toPlainText().contains("Tavrin MySQL Database Repair"));
   QVERIFY(window.manualWindow()->toPlainText().contains("Open"));
+}
+
+// Open proposes the folder opened last, in this run or an earlier one.
+void WindowTest::openProposesTheFolderOpenedLast() {
+  const std::string rows = test::fixtureData("myisam_rows") + "/rows";
+  QString proposed;
+  for (int round = 0; round < 2; ++round) {
+    MainWindow window(test::shippedCatalogue());
+    window.answerMessagesWith([](const std::string&) { return MessageAnswer::Ok; });
+    window.show();
+    std::function<void()> fill = [&] {
+      auto* dialog = qobject_cast<ScanSettingsDialog*>(QApplication::activeModalWidget());
+      if (!dialog) {
+        QTimer::singleShot(20, fill);
+        return;
+      }
+      proposed = dialog->databaseEdit()->text();
+      dialog->databaseEdit()->setText(QString::fromStdString(rows));
+      dialog->accept();
+    };
+    QTimer::singleShot(20, fill);
+    window.open();
+    QVERIFY(waitIdle(window));
+  }
+  QCOMPARE(proposed, QString::fromStdString(rows));
 }
 
 void WindowTest::splashGivesWayToDialogs() {

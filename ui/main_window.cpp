@@ -67,6 +67,7 @@ QIcon paletteIcon() {
 
 constexpr const char* kGeometrySetting = "WindowGeometry";
 constexpr const char* kExportFolderSetting = "ExportFolder";
+constexpr const char* kOpenFolderSetting = "OpenFolder";
 
 // Columns wider than this are cut; the cell's tip shows the whole value.
 constexpr int kWidestColumn = 320;
@@ -518,9 +519,15 @@ std::optional<ScanSettings> MainWindow::scanSettingsDialog(const ScanSettings& i
       preset_.reset();
       return chosen;
     }
-    ScanSettingsDialog dialog(initial, this);
+    // The folder opened last, where the session proposes none of its own.
+    QSettings stored;
+    ScanSettings proposed = initial;
+    if (proposed.databasePath.empty()) proposed.databasePath = stored.value(kOpenFolderSetting).toString().toStdString();
+    ScanSettingsDialog dialog(proposed, this);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.settings();
+    const ScanSettings chosen = dialog.settings();
+    stored.setValue(kOpenFolderSetting, QString::fromStdString(chosen.databasePath));
+    return chosen;
   });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/save_dialog.h"
 
 #include <QFileDialog>
+#include <QSettings>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,8 +125,12 @@ void SaveDialog::message(const std::string& text) {
 
 std::optional<std::string> SaveDialog::chooseFolder(const std::string& title) {
   if (answerFolder_) return answerFolder_();
-  const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromStdString(title));
+  // The browse starts in the folder chosen last.
+  QSettings stored;
+  const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromStdString(title),
+                                                           stored.value("ScriptFolder").toString());
   if (chosen.isEmpty()) return std::nullopt;
+  stored.setValue("ScriptFolder", chosen);
   return chosen.toStdString();
 }
 
