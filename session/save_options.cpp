@@ -90,9 +90,14 @@ void SaveOptionsController::ok() {
     ui_.close(true);
     return;
   }
-  // An untested address is tested first; the dialog stays open either way.
-  if (testConnection()) recordServer();
-  else ui_.message(texts::kTestConnectionUnsuccessful);
+  // An untested address is tested first: the save goes on once it answers,
+  // and the dialog stays open when it does not.
+  if (testConnection()) {
+    recordServer();
+    ui_.close(true);
+  } else {
+    ui_.message(texts::kTestConnectionUnsuccessful);
+  }
 }
 
 void SaveOptionsController::cancel() { ui_.close(false); }

@@ -46,16 +46,13 @@ TEST(SaveOptions, StartsWithTheLocalServerUntested) {
   EXPECT_FALSE(d.controller.settings().exportForm());
 }
 
-TEST(SaveOptions, OkTestsFirstThenClosesOnTheSecondOk) {
+TEST(SaveOptions, OkTestsFirstAndClosesOnceTheServerAnswers) {
   Dialog d;  // an empty password is the server's to refuse, not the dialog's
   d.controller.ok();
   ASSERT_EQ(d.tested.size(), 1u);
   EXPECT_EQ(d.ui.messages, std::vector<std::string>{texts::kConnectionSuccessful});
-  EXPECT_EQ(d.ui.closed, -1);
-  EXPECT_TRUE(d.controller.settings().saveInDatabase);
-  d.controller.ok();
   EXPECT_EQ(d.ui.closed, 1);
-  EXPECT_EQ(d.tested.size(), 1u);
+  EXPECT_TRUE(d.controller.settings().saveInDatabase);
   EXPECT_EQ(d.controller.settings().server.user, "root");
   EXPECT_TRUE(d.controller.settings().exportForm());
 }
@@ -78,7 +75,8 @@ TEST(SaveOptions, AFailedTestOrAnEditTakesBackAnEarlierSuccess) {
   d.controller.editServer(other);
   d.controller.ok();  // the edited address is tested before it is recorded
   EXPECT_EQ(d.tested.back().server, "db1");
-  EXPECT_EQ(d.ui.closed, -1);
+  EXPECT_EQ(d.controller.settings().server.server, "db1");
+  EXPECT_EQ(d.ui.closed, 1);
 }
 
 TEST(SaveOptions, FieldsTheTestNeeds) {

@@ -98,9 +98,8 @@ void answerSaveDialog(MainWindow& window, std::function<void(SaveDialog&)> fill)
   window.prepareSaveDialogWith([fill](SaveDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&dialog, fill] {
       fill(dialog);
-      dialog.okButton()->click();
-      // A server's first OK tests the connection and stays open; the second closes.
-      if (dialog.isVisible()) dialog.okButton()->click();
+      dialog.okButton()->click();  // a server's OK tests the connection, and closes once it answers
+      QVERIFY(!dialog.isVisible());
     });
   });
 }
