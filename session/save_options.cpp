@@ -1,5 +1,7 @@
 #include "session/save_options.h"
 
+#include "base/path.h"
+
 #include "session/texts.h"
 
 namespace tavrin {
@@ -76,7 +78,7 @@ void SaveOptionsController::ok() {
   if (!fields_.serverMode) {
     settings_.saveAsScript = true;
     settings_.saveInDatabase = false;
-    if (fields_.folder.empty()) {
+    if (fields_.folder.empty() || !isDirectory(fields_.folder)) {
       ui_.message(texts::kSelectDestinationFolder);
       return;
     }

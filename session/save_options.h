@@ -52,6 +52,8 @@ class SaveOptionsController {
   void chooseScriptMode();
   // An edit of a server field: a test passed before no longer holds.
   void editServer(const ServerAddress& server);
+  // A folder typed into the field, as the browse would give it.
+  void editFolder(const std::string& folder) { fields_.folder = folder; }
   void browseFolder();
   // True when the connection test passed.
   bool testConnection();

@@ -110,13 +110,16 @@ TEST(SaveOptions, ScriptMode) {
   d.ui.folderAnswer.reset();
   d.controller.browseFolder();  // a cancelled choice empties the folder
   EXPECT_EQ(d.ui.shown.folder, "");
-  d.ui.folderAnswer = "/srv/out";
-  d.controller.browseFolder();
+  d.controller.editFolder("/no/such/folder");  // typed, and not there
+  d.controller.ok();
+  EXPECT_EQ(d.ui.messages.back(), texts::kSelectDestinationFolder);
+  EXPECT_EQ(d.ui.closed, -1);
+  d.controller.editFolder("/tmp");  // typed
   d.controller.ok();
   EXPECT_EQ(d.ui.closed, 1);
+  EXPECT_EQ(d.controller.settings().folder, "/tmp");
   EXPECT_TRUE(d.controller.settings().saveAsScript);
   EXPECT_FALSE(d.controller.settings().saveInDatabase);
-  EXPECT_EQ(d.controller.settings().folder, "/srv/out");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ SaveDialog::SaveDialog(ConnectionTest test, MessageHook message, QWidget* parent
   folderRow->setContentsMargins(24, 0, 0, 0);
   folderRow->addWidget(new QLabel("Saving Folder:", this));
   folder_ = new QLineEdit(this);
-  folder_->setReadOnly(true);
+  folder_->setPlaceholderText("a folder to write DATABASE.sql into");
   browse_ = new QPushButton("...", this);
   browse_->setFixedWidth(36);
   folderRow->addWidget(folder_, 1);
@@ -79,6 +79,7 @@ SaveDialog::SaveDialog(ConnectionTest test, MessageHook message, QWidget* parent
   }
   connect(test_, &QPushButton::clicked, this, [this] { controller_.testConnection(); });
   connect(browse_, &QPushButton::clicked, this, [this] { controller_.browseFolder(); });
+  connect(folder_, &QLineEdit::textEdited, this, [this](const QString& typed) { controller_.editFolder(typed.toStdString()); });
   connect(ok_, &QPushButton::clicked, this, [this] { controller_.ok(); });
   connect(cancel, &QPushButton::clicked, this, [this] { controller_.cancel(); });
 }
