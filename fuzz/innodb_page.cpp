@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ClusteredLayout layout = layoutFromDefinition(fuzz::definition("own"), fuzz::catalogue());
   const ByteView page(data, size);
   // Records of a table altered in place: core fields, the rest counted in their headers.
-  static const InstantRecords instant{layout.keyFields + 2, 1, {}};
+  static const InstantRecords instant{false, layout.keyFields + 2, 1, {}};
   (void)decodeFilHeader(page);
   (void)decodeIndexPageHeader(page);
   (void)decodeSpaceFlags(be32(page, kFilHeaderSize + 16));
