@@ -24,17 +24,6 @@ namespace tavrin {
 
 enum class AriaRowFormat : uint8_t { Fixed = 0, Dynamic = 1, Compressed = 2, Page = 3, None = 4 };
 
-// How a column is stored (the same codes as MyISAM's).
-namespace AriaColumnType {
-inline constexpr int16_t Normal = 0;
-inline constexpr int16_t SkipEndSpace = 1;
-inline constexpr int16_t SkipPreSpace = 2;
-inline constexpr int16_t SkipZero = 3;
-inline constexpr int16_t Blob = 4;
-inline constexpr int16_t Varchar = 8;
-inline constexpr int16_t Check = 9;
-}  // namespace AriaColumnType
-
 namespace AriaOption {
 inline constexpr uint16_t PackRecord = 0x0001;
 inline constexpr uint16_t Checksum = 0x0020;  // each row keeps a checksum byte
@@ -49,7 +38,7 @@ inline constexpr uint16_t InRepair = 0x0400;
 }  // namespace AriaChanged
 
 struct AriaColumnDef {
-  int16_t type = 0;
+  int16_t type = 0;  // how it is stored: MyISAM's codes (MyisamColumnType)
   uint32_t offset = 0;   // in the row image
   uint16_t length = 0;   // bytes in the row image (a BLOB: its length bytes and 8)
   uint16_t fillLength = 0;  // a VARCHAR: its length bytes

@@ -17,7 +17,7 @@ constexpr size_t kBlobPageHeader = 8;
 // Columns stored whole and never NULL first, in row order, then the other
 // fixed-length ones, zero-packed ones, CHAR and VARCHAR by length, BLOBs.
 bool storedBefore(const AriaColumnDef& a, const AriaColumnDef& b) {
-  using namespace AriaColumnType;
+  using namespace MyisamColumnType;
   const auto kind = [](const AriaColumnDef& c) { return c.type == Check ? Normal : c.type; };
   const int16_t ka = kind(a), kb = kind(b);
   const bool aAlways = ka == Normal && !a.nullBit, bAlways = kb == Normal && !b.nullBit;
@@ -45,7 +45,7 @@ std::optional<AriaPageFormat> ariaPageFormatOf(ByteView firstPage, uint64_t file
 }
 
 AriaState ariaStateFromDefinition(const TableDefinition& table, AriaPageFormat format) {
-  using namespace AriaColumnType;
+  using namespace MyisamColumnType;
   AriaState state;
   state.rowFormat = AriaRowFormat::Page;
   state.blockSize = format.blockSize;

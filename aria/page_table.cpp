@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "myisam/myi_state.h"
+
 namespace tavrin {
 
 namespace {
@@ -125,7 +127,7 @@ Result<std::unique_ptr<AriaPageTable>> AriaPageTable::open(const TableDefinition
         c.emptyPos >= std::max<uint16_t>(state.packBytes, 1)) {
       return damaged("the index file describes a column outside the row");
     }
-    if (c.type == AriaColumnType::Varchar && c.fillLength != 1 && c.fillLength != 2) {
+    if (c.type == MyisamColumnType::Varchar && c.fillLength != 1 && c.fillLength != 2) {
       return damaged("the index file gives a VARCHAR " + std::to_string(c.fillLength) + " length bytes");
     }
     // Each stored column is one of the definition's, where the definition puts it.
@@ -275,7 +277,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
       return size_t(leN(lengths, lengthAt - bytes, bytes));
     };
     switch (c.type) {
-      case AriaColumnType::SkipEndSpace: {
+      case MyisamColumnType::SkipEndSpace: {
         std::fill(to, to + c.length, uint8_t(' '));
         if (empty) break;
         const auto n = length(c.length > 255 ? 2 : 1);
@@ -285,7 +287,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         std::copy(value->data(), value->data() + value->size(), to);
         break;
       }
-      case AriaColumnType::Varchar: {
+      case MyisamColumnType::Varchar: {
         if (empty) break;
         const auto n = length(c.fillLength == 1 ? 1 : 2);
         if (!n || *n + c.fillLength > c.length) return damaged("the length of a VARCHAR value is damaged");
@@ -295,7 +297,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         std::copy(value->data(), value->data() + value->size(), to + c.fillLength);
         break;
       }
-      case AriaColumnType::Blob: {
+      case MyisamColumnType::Blob: {
         if (empty) break;
         const size_t lengthBytes = c.length > 8 ? c.length - 8u : 0u;
         const auto n = length(lengthBytes);

@@ -513,10 +513,7 @@ int SessionController::onExportCsv() {
     sayHowTheExportEnded(written, choice->path);
     return 1;
   }
-  busy_.store(1, std::memory_order_release);
-  recovery_.clearStop();
-  ui_.showProgress(true);
-  worker_ = std::thread([this, path = choice->path, encoding] {
+  startWork([this, path = choice->path, encoding] {
     sayHowTheExportEnded(exportWholeTable(path, encoding), path);
     ui_.showProgress(false);
     busy_.store(0, std::memory_order_release);
@@ -557,24 +554,35 @@ std::string SessionController::outputRefusal(const std::string& path) const {
 
 // ---- Checking ----
 
+namespace {
+
+// The objects that a save or a check takes; group and Keys nodes are passed by.
+bool isObject(const NodeTarget& target) {
+  return target.kind == NodeTarget::Kind::Table || target.kind == NodeTarget::Kind::View ||
+         target.kind == NodeTarget::Kind::Trigger;
+}
+
+}  // namespace
+
+void SessionController::startWork(std::function<void()> work) {
+  busy_.store(1, std::memory_order_release);
+  recovery_.clearStop();
+  ui_.showProgress(true);
+  worker_ = std::thread(std::move(work));
+}
+
 int SessionController::onCheck(const std::vector<NodeId>& checked) {
   if (refusedWhileBusy()) return 0;
   std::vector<std::pair<NodeId, NodeTarget>> objects;
   for (NodeId node : checked) {
     const NodeTarget target = resolveNode(session_, node);
-    if (target.kind == NodeTarget::Kind::Table || target.kind == NodeTarget::Kind::View ||
-        target.kind == NodeTarget::Kind::Trigger) {
-      objects.emplace_back(node, target);
-    }
+    if (isObject(target)) objects.emplace_back(node, target);
   }
   if (objects.empty()) {
     ui_.messageBox(texts::kNothingToCheck, MessageButtons::Ok, MessageIcon::Information);
     return 1;
   }
-  busy_.store(1, std::memory_order_release);
-  recovery_.clearStop();
-  ui_.showProgress(true);
-  worker_ = std::thread([this, objects = std::move(objects)]() mutable { runCheck(std::move(objects)); });
+  startWork([this, objects = std::move(objects)]() mutable { runCheck(std::move(objects)); });
   return 1;
 }
 
@@ -608,18 +616,13 @@ int SessionController::onSave(const std::vector<NodeId>& checked, SaveRequest re
   request.objects.clear();
   for (NodeId node : checked) {
     const NodeTarget target = resolveNode(session_, node);
-    const bool saved = target.kind == NodeTarget::Kind::Table || target.kind == NodeTarget::Kind::View ||
-                       target.kind == NodeTarget::Kind::Trigger;
-    if (saved) request.objects.push_back(target);
+    if (isObject(target)) request.objects.push_back(target);
   }
   if (request.objects.empty()) {
     ui_.messageBox(texts::kNothingToSave, MessageButtons::Ok, MessageIcon::Information);
     return 1;
   }
-  busy_.store(1, std::memory_order_release);
-  recovery_.clearStop();
-  ui_.showProgress(true);
-  worker_ = std::thread([this, request = std::move(request)]() mutable { runSave(std::move(request)); });
+  startWork([this, request = std::move(request)]() mutable { runSave(std::move(request)); });
   return 1;
 }
 
@@ -633,7 +636,7 @@ void SessionController::runSave(SaveRequest request) {
   const auto progress = [&](const SaveProgress& p) {
     waitWhileAsked();
     if (begun.insert(p.database + "." + p.table).second) ui_.setProgress(begun.size(), tables);
-    ui_.setCaption(texts::kSaving + p.database + "." + p.table + ": " + std::to_string(p.tableRows) + " rows");
+    showSaveProgress(p);
   };
   SaveReport saved = recovery_.save(request, recovery_.stopFlag(), progress);
   if (!saved.stopped) ui_.setProgress(tables, tables);
@@ -644,6 +647,10 @@ void SessionController::runSave(SaveRequest request) {
   exportForm_ = false;
   ui_.showProgress(false);
   busy_.store(0, std::memory_order_release);
+}
+
+void SessionController::showSaveProgress(const SaveProgress& p) {
+  ui_.setCaption(texts::kSaving + p.database + "." + p.table + ": " + std::to_string(p.tableRows) + " rows");
 }
 
 void SessionController::sayHowTheSaveEnded(const SaveReport& saved, SaveRequest& request) {
@@ -686,7 +693,7 @@ void SessionController::sayHowTheSaveEnded(const SaveReport& saved, SaveRequest&
   recovery_.clearStop();
   SaveReport again = recovery_.save(request, recovery_.stopFlag(), [this](const SaveProgress& p) {
     waitWhileAsked();
-    ui_.setCaption(texts::kSaving + p.database + "." + p.table + ": " + std::to_string(p.tableRows) + " rows");
+    showSaveProgress(p);
   });
   for (const SavedObject& object : again.objects) report(object.line());
   waitWhileAsked();

@@ -104,7 +104,11 @@ class SessionController {
   void finishScan(bool stopped);
   // Adds lost+found to the tree when the scan's leftovers hold lost tables.
   void lookForLostTables();
+  // Sets the busy flag and runs `work` on the worker thread, with the progress shown.
+  void startWork(std::function<void()> work);
   void runSave(SaveRequest request);
+  // The caption while a save runs: the table at work and its rows so far.
+  void showSaveProgress(const SaveProgress& p);
   void runCheck(std::vector<std::pair<NodeId, NodeTarget>> objects);
   // Every row of the table shown, as the grid shows them, into a CSV file at `path`.
   Status exportWholeTable(const std::string& path, CsvEncoding encoding);

@@ -240,21 +240,26 @@ TEST(Session, ExactlyOnePageAndAFewRows) {
   EXPECT_FALSE(s.ui.nextEnabled());
 }
 
+// A database folder "aria" in `top` with copies of the Aria fixture's tables
+// `many` (its third page zeroed: its rows are lost) and `no_key`.
+std::string damagedAriaFolder(test::ScratchFolder& top) {
+  const std::string db = top.makeFolder("aria");
+  for (const char* file : {"many.frm", "many.MAI", "many.MAD", "no_key.frm", "no_key.MAI", "no_key.MAD"}) {
+    std::filesystem::copy(test::fixtureData("aria_tables") + "/aria/" + file, db + "/" + file);
+  }
+  std::filesystem::permissions(db + "/many.MAD", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::fstream data(db + "/many.MAD", std::ios::in | std::ios::out | std::ios::binary);
+  data.seekp(2 * 8192);
+  const std::string zeros(8192, '\0');
+  data.write(zeros.data(), std::streamsize(zeros.size()));
+  return db;
+}
+
 // Damage is said where the user looks: in the status line of the table, and
 // in Output with the table's name.
 TEST(Session, DamageIsNamedInTheStatusLineAndOutput) {
   test::ScratchFolder top;
-  const std::string db = top.makeFolder("aria");
-  for (const char* file : {"many.frm", "many.MAI", "many.MAD"}) {
-    std::filesystem::copy(test::fixtureData("aria_tables") + "/aria/" + file, db + "/" + file);
-  }
-  std::filesystem::permissions(db + "/many.MAD", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  {
-    std::fstream data(db + "/many.MAD", std::ios::in | std::ios::out | std::ios::binary);
-    data.seekp(2 * 8192);
-    const std::string zeros(8192, '\0');
-    data.write(zeros.data(), std::streamsize(zeros.size()));
-  }
+  const std::string db = damagedAriaFolder(top);
   Session s;
   s.open(db);
   s.click(s.node({"aria", "Tables", "many"}));
@@ -269,17 +274,7 @@ TEST(Session, DamageIsNamedInTheStatusLineAndOutput) {
 // Check reads every row of the checked tables on the worker and says each verdict.
 TEST(Session, CheckOfTheCheckedTables) {
   test::ScratchFolder top;
-  const std::string db = top.makeFolder("aria");
-  for (const char* file : {"many.frm", "many.MAI", "many.MAD", "no_key.frm", "no_key.MAI", "no_key.MAD"}) {
-    std::filesystem::copy(test::fixtureData("aria_tables") + "/aria/" + file, db + "/" + file);
-  }
-  std::filesystem::permissions(db + "/many.MAD", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  {
-    std::fstream data(db + "/many.MAD", std::ios::in | std::ios::out | std::ios::binary);
-    data.seekp(2 * 8192);
-    const std::string zeros(8192, '\0');
-    data.write(zeros.data(), std::streamsize(zeros.size()));
-  }
+  const std::string db = damagedAriaFolder(top);
   Session s;
   s.open(db);
   EXPECT_EQ(s.controller.onCheck({s.node({"aria", "Tables", "many", "Keys"})}), 1);

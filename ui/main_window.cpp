@@ -265,15 +265,8 @@ void MainWindow::stop() {
 }
 
 void MainWindow::save() {
-  if (controller_->isBusy()) {
-    messageBox(::tavrin::texts::kWaitForRunningProcess, MessageButtons::Ok, MessageIcon::Information);
-    return;
-  }
+  if (!checkedItemsReady(texts::kSelectToSave)) return;
   const CheckTree& checks = treeModel_->checks();
-  if (checks.checkedCount() == 0) {
-    messageBox(texts::kSelectToSave, MessageButtons::Ok, MessageIcon::Information);
-    return;
-  }
   SaveDialog::MessageHook hook;
   if (answerMessage_) hook = [this](const std::string& text) { messageBox(text, MessageButtons::Ok, MessageIcon::Information); };
   SaveDialog dialog(testMariadbConnection, hook, this);
@@ -295,17 +288,20 @@ void MainWindow::save() {
 
 void MainWindow::exportCsv() { controller_->onExportCsv(); }
 
-void MainWindow::check() {
+bool MainWindow::checkedItemsReady(const char* noneChecked) {
   if (controller_->isBusy()) {
     messageBox(::tavrin::texts::kWaitForRunningProcess, MessageButtons::Ok, MessageIcon::Information);
-    return;
+    return false;
   }
-  const CheckTree& checks = treeModel_->checks();
-  if (checks.checkedCount() == 0) {
-    messageBox(texts::kSelectToCheck, MessageButtons::Ok, MessageIcon::Information);
-    return;
+  if (treeModel_->checks().checkedCount() == 0) {
+    messageBox(noneChecked, MessageButtons::Ok, MessageIcon::Information);
+    return false;
   }
-  controller_->onCheck(checks.checkedItems());
+  return true;
+}
+
+void MainWindow::check() {
+  if (checkedItemsReady(texts::kSelectToCheck)) controller_->onCheck(treeModel_->checks().checkedItems());
 }
 
 void MainWindow::help() {

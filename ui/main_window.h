@@ -98,6 +98,8 @@ class MainWindow : public QMainWindow, public SessionUi {
   void buildRibbon();
   void buildPanes();
   void buildStatusBar();
+  // Save and Check need the session idle and something checked; else says so.
+  bool checkedItemsReady(const char* noneChecked);
   // Ctrl+O Open, Ctrl+S Save, Ctrl+E Export, F1 Help, Esc Stop, Page Up and Page Down for the pages.
   void addShortcuts();
   void refreshCommands();
