@@ -316,14 +316,24 @@ void SessionController::loadTable(const NodeTarget& table, const std::string& la
     report(rows.reason());
   } else {
     table_ = std::move(*rows);
-    pageStarts_.push_back(table_->firstPage());
-    count = readPage(table_->firstPage(), true);
+    count = readFirstPage();
   }
-  rangeFrom_ = 0;
-  rangeTo_ = int64_t(count);
   view_.nextEnabled = table_ && !lastPageRead_;
   ui_.setCaption(caption(deletedShown_ ? label + texts::kDeletedRowsOf : label, long(count)));
   showTableStatus();
+}
+
+size_t SessionController::readFirstPage() {
+  pageStarts_.clear();
+  pageStarts_.push_back(table_->firstPage());
+  lastPageStart_ = PageStart{};
+  lastStackDepth_ = 0;
+  const size_t count = readPage(table_->firstPage(), true);
+  rangeFrom_ = 0;
+  rangeTo_ = int64_t(count);
+  view_.previousEnabled = false;
+  view_.nextEnabled = !lastPageRead_;
+  return count;
 }
 
 void SessionController::showTableStatus() {
@@ -363,16 +373,20 @@ size_t SessionController::readPage(PageStart start, bool pushNext) {
   changePage().deleted = deletedShown_;
   const WalkEnd& end = read.end;
   const size_t row = view_.page.rows.size();
-  // Output names the table, so that a line of damage says whose it is.
-  for (const std::string& line : end.passedOver.lines()) report(tableLabel_ + ": " + line);
-  if (end.stoppedEarly()) report(tableLabel_ + ": " + end.stop->reason);
-  tableDamage_.merge(end.passedOver);
+  noteDamage(end);
   lastPageRead_ = end.atEnd || end.stoppedEarly() || row < kRowsPerPage;
   if (row == kRowsPerPage) {
     pageFull_ = true;
     if (pushNext) pageStarts_.push_back(end.next);
   }
   return row;
+}
+
+void SessionController::noteDamage(const WalkEnd& end) {
+  // Output names the table, so that a line of damage says whose it is.
+  for (const std::string& line : end.passedOver.lines()) report(tableLabel_ + ": " + line);
+  if (end.stoppedEarly()) report(tableLabel_ + ": " + end.stop->reason);
+  tableDamage_.merge(end.passedOver);
 }
 
 void SessionController::extractKeptApart(const RowValues& values, const std::vector<size_t>& shown,
@@ -436,8 +450,10 @@ int SessionController::onNextPage() {
       ui_.messageBox(texts::kNoMoreRecords, MessageButtons::Ok, MessageIcon::Information);
       view_.nextEnabled = false;
     } else if (lastPageRead_) {
-      // A full page that the reader knows ends the table: Next goes no further.
-      pageStarts_.push_back(kEndOfPages);
+      // A full page that the reader knows ends the table: Next goes no
+      // further. The end marker takes the place of the next page's start,
+      // so that Previous still finds the shown page's start under it.
+      pageStarts_.back() = kEndOfPages;
       view_.nextEnabled = false;
     }
     rangeFrom_ = rangeTo_;
@@ -484,6 +500,68 @@ int SessionController::onPreviousPage() {
   ui_.showProgress(false);
   busy_.store(0, std::memory_order_release);
   return 1;
+}
+
+int SessionController::onFirstPage() {
+  if (refusedWhileBusy()) return 0;
+  if (!table_ || !view_.previousEnabled) return 1;
+  busy_.store(1, std::memory_order_release);
+  ui_.showProgress(true);
+  const size_t count = readFirstPage();
+  ui_.setCaption(rangeCaption(0, int64_t(count)) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
+  showTableStatus();
+  publishRecords();
+  ui_.showProgress(false);
+  busy_.store(0, std::memory_order_release);
+  return 1;
+}
+
+int SessionController::onLastPage() {
+  if (refusedWhileBusy()) return 0;
+  if (!table_ || !view_.nextEnabled || pageStarts_.size() < 2) return 1;
+  startWork([this] { runLastPage(); });
+  return 1;
+}
+
+void SessionController::runLastPage() {
+  // Counts its way through the pages after the one shown, keeping each
+  // page's start for Previous, then shows the last page that has rows.
+  int64_t from = rangeTo_;
+  bool emptyAfter = false;  // the page after the last one read has no rows
+  const ReadOptions options{false, deletedShown_};
+  while (!recovery_.stopFlag()) {
+    const WalkEnd end = table_->read(pageStarts_.back(), kRowsPerPage, [](const RowValues&) {}, options);
+    noteDamage(end);
+    if (end.rows == 0) {
+      pageStarts_.pop_back();
+      from -= int64_t(kRowsPerPage);
+      emptyAfter = true;
+      break;
+    }
+    if (end.rows < kRowsPerPage || end.atEnd || end.stoppedEarly()) break;
+    pageStarts_.push_back(end.next);
+    from += int64_t(kRowsPerPage);
+    ui_.setCaption(texts::kWalkingToTheEnd + tableLabel_ + ": " + std::to_string(from) + " rows");
+  }
+  const PageStart start = pageStarts_.back();
+  lastPageStart_ = start;
+  lastStackDepth_ = pageStarts_.size();
+  const size_t rows = readPage(start, true);
+  if (!pageFull_) {
+    pageStarts_.push_back(kEndOfPages);
+  } else if (lastPageRead_ || emptyAfter) {
+    pageStarts_.back() = kEndOfPages;
+    lastPageRead_ = true;
+  }
+  view_.previousEnabled = pageStarts_.size() > 2;
+  view_.nextEnabled = !lastPageRead_;  // after Stop the walk may have ended short of the end
+  rangeFrom_ = from;
+  rangeTo_ = from + int64_t(rows);
+  ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
+  showTableStatus();
+  publishRecords();
+  ui_.showProgress(false);
+  busy_.store(0, std::memory_order_release);
 }
 
 // ---- CSV export ----

@@ -61,6 +61,10 @@ class SessionController {
   // of its live ones, or the live ones again.
   int onShowDeleted(bool shown);
   int onPreviousPage();
+  // The first page of the table shown; the last one, reached on the worker
+  // by walking every page after the one shown (Stop ends the walk where it is).
+  int onFirstPage();
+  int onLastPage();
   int onExportCsv();
   // Saves the objects of the checked tree nodes (tables, views and trigger
   // files; the others are passed by) as `request` says, on the worker. Each
@@ -126,6 +130,11 @@ class SessionController {
   // Reads the page at `start` into the grid; with `pushNext`, a full page
   // pushes the start of the next one. Returns the rows read.
   size_t readPage(PageStart start, bool pushNext);
+  // Reads the table's first page with the page stack started anew; returns its rows.
+  size_t readFirstPage();
+  void runLastPage();
+  // Says in Output, with the table's name, what a walk passed over.
+  void noteDamage(const WalkEnd& end);
   void clearTableStore();
   // While a save mode is set, each value kept apart from its InnoDB row goes
   // to a numbered file of its own; the grid shows the file's path.

@@ -240,6 +240,45 @@ TEST(Session, ExactlyOnePageAndAFewRows) {
   EXPECT_FALSE(s.ui.nextEnabled());
 }
 
+// Last walks to the last page, keeping every page's start for Previous;
+// First goes back to the first.
+TEST(Session, FirstAndLastPages) {
+  Session s;
+  s.open(rowsFolder());
+  s.click(s.node({"rows", "Tables", "pages_fixed"}));
+  s.ui.clearCalls();
+  ASSERT_EQ(s.controller.onLastPage(), 1);
+  s.controller.waitForScan();
+  EXPECT_EQ(s.ui.caption(), "2000 rows to 2500");
+  EXPECT_EQ(s.ui.status(), "pages_fixed: rows 2,001–" "2,500 of 2,500");
+  EXPECT_FALSE(s.ui.nextEnabled());
+  EXPECT_TRUE(s.ui.previousEnabled());
+  s.controller.onPreviousPage();
+  EXPECT_EQ(s.ui.gridRows().front()[0], "1001");
+  EXPECT_EQ(s.ui.status(), "pages_fixed: rows 1,001–" "2,000 of at least 2,000");
+  s.controller.onFirstPage();
+  EXPECT_EQ(s.ui.gridRows().front()[0], "1");
+  EXPECT_EQ(s.ui.caption(), "0 rows to 1000");
+  EXPECT_FALSE(s.ui.previousEnabled());
+  EXPECT_TRUE(s.ui.nextEnabled());
+  EXPECT_TRUE(s.ui.messages().empty());
+
+  // A last page that is full: Previous after it shows the page before it,
+  // whether Next or Last reached it.
+  s.click(s.node({"rows", "Tables", "exactly_2000"}));
+  s.controller.onNextPage();
+  EXPECT_EQ(s.ui.gridRows().front()[0], "1001");
+  EXPECT_FALSE(s.ui.nextEnabled());
+  s.controller.onPreviousPage();
+  EXPECT_EQ(s.ui.gridRows().front()[0], "1");
+  ASSERT_EQ(s.controller.onLastPage(), 1);
+  s.controller.waitForScan();
+  EXPECT_EQ(s.ui.status(), "exactly_2000: rows 1,001–" "2,000 of 2,000");
+  s.controller.onPreviousPage();
+  EXPECT_EQ(s.ui.gridRows().front()[0], "1");
+  EXPECT_FALSE(s.ui.previousEnabled());
+}
+
 // A database folder "aria" in `top` with copies of the Aria fixture's tables
 // `many` (its third page zeroed: its rows are lost) and `no_key`.
 std::string damagedAriaFolder(test::ScratchFolder& top) {

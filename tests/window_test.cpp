@@ -148,8 +148,11 @@ void WindowTest::recordViewLayoutFollowsItsSize() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.grid()->geometry(), QRect(0, 0, size.width(), size.height() - 35));
     QCOMPARE(view.definition()->geometry(), QRect(0, 0, size.width(), size.height()));
-    QCOMPARE(view.previous()->geometry(), QRect(size.width() - 120, size.height() - 31, 50, 25));
-    QCOMPARE(view.next()->geometry(), QRect(size.width() - 65, size.height() - 31, 50, 25));
+    const int w = size.width(), top = size.height() - 31;
+    QCOMPARE(view.first()->geometry(), QRect(w - 230, top, 50, 25));
+    QCOMPARE(view.previous()->geometry(), QRect(w - 175, top, 50, 25));
+    QCOMPARE(view.next()->geometry(), QRect(w - 120, top, 50, 25));
+    QCOMPARE(view.last()->geometry(), QRect(w - 65, top, 50, 25));
   }
 }
 
@@ -209,6 +212,19 @@ void WindowTest::pagingByClicks() {
   QTest::mouseClick(window.recordView()->previous(), Qt::LeftButton);
   QVERIFY(waitIdle(window));
   QCOMPARE(firstCell(window), first);
+
+  // Last walks to the end on the worker; First comes back.
+  QTest::mouseClick(window.recordView()->last(), Qt::LeftButton);
+  QVERIFY(waitIdle(window));
+  QVERIFY(!window.recordView()->next()->isEnabled());
+  QVERIFY(!window.recordView()->last()->isEnabled());
+  QVERIFY(window.recordView()->first()->isEnabled());
+  QVERIFY(firstCell(window) != first);
+  QTest::mouseClick(window.recordView()->first(), Qt::LeftButton);
+  QVERIFY(waitIdle(window));
+  QCOMPARE(firstCell(window), first);
+  QVERIFY(!window.recordView()->first()->isEnabled());
+  QVERIFY(window.recordView()->last()->isEnabled());
 }
 
 // The toggle beside the paging buttons shows the deleted rows of the table

@@ -177,6 +177,8 @@ void MainWindow::buildPanes() {
   recordView_ = new RecordView(gridModel_, centre);
   connect(recordView_, &RecordView::previousPressed, this, [this] { controller_->onPreviousPage(); });
   connect(recordView_, &RecordView::nextPressed, this, [this] { controller_->onNextPage(); });
+  connect(recordView_, &RecordView::firstPressed, this, [this] { controller_->onFirstPage(); });
+  connect(recordView_, &RecordView::lastPressed, this, [this] { controller_->onLastPage(); });
   connect(recordView_, &RecordView::deletedToggled, this, [this](bool shown) { controller_->onShowDeleted(shown); });
   column->addWidget(recordView_, 1);
   setCentralWidget(centre);
@@ -216,6 +218,12 @@ void MainWindow::addShortcuts() {
   });
   add(QKeySequence(Qt::Key_PageDown), [this] {
     if (recordView_->next()->isEnabled()) controller_->onNextPage();
+  });
+  add(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] {
+    if (recordView_->first()->isEnabled()) controller_->onFirstPage();
+  });
+  add(QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+    if (recordView_->last()->isEnabled()) controller_->onLastPage();
   });
 }
 
@@ -422,10 +430,15 @@ void MainWindow::showRecords(const RecordViewState& view) {
     recordView_->grid()->setVisible(view.gridShown);
     recordView_->definition()->setVisible(view.definitionShown);
     recordView_->definition()->setPlainText(QString::fromStdString(view.definition));
-    recordView_->previous()->setVisible(view.pagingShown);
-    recordView_->next()->setVisible(view.pagingShown);
-    recordView_->previous()->setEnabled(view.previousEnabled);
-    recordView_->next()->setEnabled(view.nextEnabled);
+    // First goes where Previous leads, Last where Next does.
+    for (QPushButton* back : {recordView_->first(), recordView_->previous()}) {
+      back->setVisible(view.pagingShown);
+      back->setEnabled(view.previousEnabled);
+    }
+    for (QPushButton* on : {recordView_->next(), recordView_->last()}) {
+      on->setVisible(view.pagingShown);
+      on->setEnabled(view.nextEnabled);
+    }
     recordView_->deleted()->setVisible(view.pagingShown);
     const QSignalBlocker quiet(recordView_->deleted());  // the session set it; no need to hear back
     recordView_->deleted()->setChecked(view.deletedShown);

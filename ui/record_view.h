@@ -1,6 +1,6 @@
 #pragma once
 // The record view: the grid of a page of rows (or a table's structure) with
-// "Previous Records" and "Next Records" under it at the right, or the text of
+// the paging buttons (First, Previous, Next, Last) under it at the right, or the text of
 // a view or trigger in the same place. It only draws; the session decides
 // what is shown and what is enabled.
 
@@ -22,21 +22,25 @@ class RecordView : public QWidget {
 
   QTableView* grid() const { return grid_; }
   QPlainTextEdit* definition() const { return definition_; }
+  QPushButton* first() const { return first_; }
   QPushButton* previous() const { return previous_; }
   QPushButton* next() const { return next_; }
+  QPushButton* last() const { return last_; }
   QCheckBox* deleted() const { return deleted_; }
 
   // The places of the children in a view of `size`: the text box fills it;
-  // the grid leaves a strip of 35 pixels under it for the two buttons and,
-// left of them, the toggle of deleted rows.
+  // the grid leaves a strip of 35 pixels under it for the paging buttons
+  // and, left of them, the toggle of deleted rows.
   struct Layout {
-    QRect definition, grid, previous, next, deleted;
+    QRect definition, grid, first, previous, next, last, deleted;
   };
   static Layout layoutFor(QSize size);
 
  signals:
+  void firstPressed();
   void previousPressed();
   void nextPressed();
+  void lastPressed();
   void deletedToggled(bool shown);
 
  protected:
@@ -45,8 +49,10 @@ class RecordView : public QWidget {
  private:
   QTableView* grid_;
   QPlainTextEdit* definition_;
+  QPushButton* first_;
   QPushButton* previous_;
   QPushButton* next_;
+  QPushButton* last_;
   QCheckBox* deleted_;
 };
 

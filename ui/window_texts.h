@@ -39,6 +39,8 @@ inline constexpr const char* kTreePane = QT_TRANSLATE_NOOP("Window", "MySQL Data
 inline constexpr const char* kOutputPane = QT_TRANSLATE_NOOP("Window", "Output");
 inline constexpr const char* kPrevious = QT_TRANSLATE_NOOP("Window", "Previous Records");
 inline constexpr const char* kNext = QT_TRANSLATE_NOOP("Window", "Next Records");
+inline constexpr const char* kFirst = QT_TRANSLATE_NOOP("Window", "First Records");
+inline constexpr const char* kLast = QT_TRANSLATE_NOOP("Window", "Last Records (reads to the end of the table)");
 inline constexpr const char* kDeletedToggle = QT_TRANSLATE_NOOP("Window", "Deleted rows");
 inline constexpr const char* kDeletedToggleTip =
     QT_TRANSLATE_NOOP("Window", "Show the rows deleted but still in the table's files instead of its live rows");
