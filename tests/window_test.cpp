@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -137,12 +138,13 @@ class WindowTest : public QObject {
   void keyboardLoadsTablesAndPages();
   void helpShowsTheManual();
   void openProposesTheFolderOpenedLast();
+  void panesRecoverWhenTheWindowGrows();
 };
 
 void WindowTest::recordViewLayoutFollowsItsSize() {
   GridModel model;
   RecordView view(&model);
-  for (const QSize size : {QSize(800, 600), QSize(300, 200), QSize(1500, 1000)}) {
+  for (const QSize size : {QSize(800, 600), QSize(400, 200), QSize(1500, 1000)}) {
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -604,6 +606,28 @@ void WindowTest::splashGivesWayToDialogs() {
   box.open();
   QTRY_VERIFY_WITH_TIMEOUT(!splash || !splash->isVisible(), 500);  // well before its own 2 seconds
   box.close();
+}
+
+// Made narrow, the window squeezes its panes; grown again, it gives them
+// back their widths, and the paging buttons stay clear of the grid.
+void WindowTest::panesRecoverWhenTheWindowGrows() {
+  MainWindow window(test::shippedCatalogue());
+  window.resize(1400, 800);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* tree = window.findChild<QDockWidget*>("objects");
+  auto* output = window.findChild<QDockWidget*>("output");
+  QTRY_VERIFY(tree->width() >= 270 && output->width() >= 290);
+  window.resize(900, 560);
+  QTRY_VERIFY(tree->width() + output->width() < 540);
+  window.resize(1400, 800);
+  QTRY_VERIFY(tree->width() >= 270 && output->width() >= 290);
+  const QRect grid = window.recordView()->grid()->geometry();
+  for (QWidget* button : {static_cast<QWidget*>(window.recordView()->first()), static_cast<QWidget*>(window.recordView()->last()),
+                          static_cast<QWidget*>(window.recordView()->deleted())}) {
+    QVERIFY(!button->geometry().intersects(grid));
+    QVERIFY(button->geometry().left() >= 0);
+  }
 }
 
 }  // namespace tavrin::ui

@@ -1,7 +1,8 @@
 // tavrin-repair: the desktop window.
 //   tavrin-repair [FOLDER]                       opens FOLDER at start
-//   tavrin-repair --screenshot FILE.png [FOLDER] draws the window, after the
-//       scan and the first table's first page, into FILE.png and ends
+//   tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] [FOLDER]
+//       draws the window, after the scan and the first page of the table
+//       NAME (else the first table), into FILE.png and ends
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,15 +23,29 @@ namespace {
 
 struct Arguments {
   QString screenshot;
+  QString table;      // the table the screenshot shows
+  QSize size{1280, 800};  // of the window in the screenshot
   QString folder;
   bool ok = true;
 };
+
+// "1280x800" as a size; an invalid size when it is not one.
+QSize sizeOf(const QString& text) {
+  const QStringList parts = text.split('x');
+  if (parts.size() != 2) return {};
+  return {parts[0].toInt(), parts[1].toInt()};
+}
 
 Arguments parse(const QStringList& args) {
   Arguments a;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == "--screenshot" && i + 1 < args.size()) {
       a.screenshot = args[++i];
+    } else if (args[i] == "--table" && i + 1 < args.size()) {
+      a.table = args[++i];
+    } else if (args[i] == "--size" && i + 1 < args.size()) {
+      a.size = sizeOf(args[++i]);
+      a.ok = a.ok && a.size.isValid() && !a.size.isEmpty();
     } else if (args[i].startsWith("-") || !a.folder.isEmpty()) {
       a.ok = false;
     } else {
@@ -47,8 +62,10 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Tavrin");
   QApplication::setApplicationName("tavrin-repair");
   const Arguments args = parse(QApplication::arguments());
-  if (!args.ok) {
-    std::fprintf(stderr, "usage: tavrin-repair [FOLDER] | tavrin-repair --screenshot FILE.png [FOLDER]\n");
+  if (!args.ok || (args.screenshot.isEmpty() && (!args.table.isEmpty()))) {
+    std::fprintf(stderr,
+                 "usage: tavrin-repair [FOLDER] | tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] "
+                 "[FOLDER]\n");
     return 2;
   }
   const bool screenshot = !args.screenshot.isEmpty();
@@ -70,9 +87,9 @@ int main(int argc, char** argv) {
   }
   if (screenshot) {
     window.answerMessagesWith([](const std::string&) { return tavrin::MessageAnswer::No; });
-    window.resize(1280, 800);
+    window.resize(args.size);
     window.show();
-    tavrin::ui::takeScreenshotWhenLoaded(window, args.screenshot, !args.folder.isEmpty());
+    tavrin::ui::takeScreenshotWhenLoaded(window, args.screenshot, !args.folder.isEmpty(), args.table.toStdString());
   } else {
     window.showAsLastTime();
     tavrin::ui::showSplash(&window);

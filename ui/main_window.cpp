@@ -40,6 +40,7 @@
 #include "ui/grid_model.h"
 #include "ui/looks.h"
 #include "ui/object_tree_view.h"
+#include "ui/pane_widths.h"
 #include "ui/record_view.h"
 #include "ui/ribbon.h"
 #include "ui/save_dialog.h"
@@ -72,6 +73,7 @@ constexpr const char* kOpenFolderSetting = "OpenFolder";
 // Columns wider than this are cut; the cell's tip shows the whole value.
 constexpr int kWidestColumn = 320;
 constexpr int kRowsMeasured = 50;
+constexpr int kTreeWidth = 280, kOutputWidth = 300;  // the panes' widths at start
 }  // namespace
 
 template <class F>
@@ -201,7 +203,8 @@ void MainWindow::buildPanes() {
   output_->setContextMenuPolicy(Qt::NoContextMenu);
   outputDock->setWidget(output_);
   addDockWidget(Qt::RightDockWidgetArea, outputDock);
-  resizeDocks({treeDock, outputDock}, {280, 300}, Qt::Horizontal);
+  resizeDocks({treeDock, outputDock}, {kTreeWidth, kOutputWidth}, Qt::Horizontal);
+  new PaneWidths(this, {treeDock, outputDock}, {kTreeWidth, kOutputWidth});
 }
 
 void MainWindow::addShortcuts() {

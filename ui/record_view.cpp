@@ -30,6 +30,7 @@ RecordView::RecordView(GridModel* model, QWidget* parent)
       next_(new QPushButton(this)),
       last_(new QPushButton(this)),
       deleted_(new QCheckBox(this)) {
+  setMinimumWidth(kDeletedLeft + 10);  // every control of the strip in sight
   grid_->setModel(model);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setShowGrid(true);

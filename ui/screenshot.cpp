@@ -35,7 +35,7 @@ void whenIdle(MainWindow& window, std::function<void()> then) {
 
 }  // namespace
 
-void takeScreenshotWhenLoaded(MainWindow& window, const QString& path, bool afterScan) {
+void takeScreenshotWhenLoaded(MainWindow& window, const QString& path, bool afterScan, const std::string& table) {
   // Let the window be drawn before the picture is taken.
   auto writeSoon = [&window, path] { QTimer::singleShot(300, &window, [&window, path] { write(window, path); }); };
   if (!afterScan) {
@@ -43,12 +43,17 @@ void takeScreenshotWhenLoaded(MainWindow& window, const QString& path, bool afte
     return;
   }
   // The Open runs from the event loop: its scan has begun once the tree was cleared and filled.
-  QTimer::singleShot(100, &window, [&window, writeSoon] {
-    whenIdle(window, [&window, writeSoon] {
-      const NodeId table = tableNode(window.treeModel()->tree());
-      if (table != kNoNode) {
-        window.treeView()->setCurrentIndex(window.treeModel()->indexOf(table));
-        window.controller().onNodeClicked(table);
+  QTimer::singleShot(100, &window, [&window, writeSoon, table] {
+    whenIdle(window, [&window, writeSoon, table] {
+      const NodeId node = tableNode(window.treeModel()->tree(), table);
+      if (node == kNoNode && !table.empty()) {
+        std::fprintf(stderr, "tavrin-repair: the folder has no table %s\n", table.c_str());
+        QApplication::exit(1);
+        return;
+      }
+      if (node != kNoNode) {
+        window.treeView()->setCurrentIndex(window.treeModel()->indexOf(node));
+        window.controller().onNodeClicked(node);
       }
       whenIdle(window, writeSoon);
     });
