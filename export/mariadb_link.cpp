@@ -23,7 +23,7 @@ Result<Handle> openConnection(const ServerAddress& address) {
   const unsigned port = unsigned(std::strtoul(address.port.c_str(), nullptr, 10));
   if (!mysql_real_connect(connection.get(), address.server.c_str(), address.user.c_str(), address.password.c_str(),
                           nullptr, port, address.socket.empty() ? nullptr : address.socket.c_str(), 0)) {
-    return ioFailure(mysql_error(connection.get()));
+    return ioFailure(connectionFailureText(address, mysql_errno(connection.get()), mysql_error(connection.get())));
   }
   return connection;
 }

@@ -25,6 +25,11 @@ struct ServerAddress {
 // reason is the server's or the client library's own text.
 using ConnectionTest = std::function<Status(const ServerAddress&)>;
 
+// A failed connection's text: the client library's own (`clientText`, of
+// its error number `error`), and for the failures a person can act on,
+// where the connection was tried and what to check.
+std::string connectionFailureText(const ServerAddress& address, unsigned error, const std::string& clientText);
+
 }  // namespace tavrin
 
 namespace tavrin {

@@ -19,11 +19,16 @@ bool isPortNumber(const std::string& port) {
 SaveOptionsController::SaveOptionsController(SaveOptionsUi& ui, ConnectionTest test)
     : ui_(ui), test_(std::move(test)) {}
 
-void SaveOptionsController::show() {
-  fields_ = SaveDialogFields{};
-  fields_.server.server = "localhost";
-  fields_.server.port = "3306";
-  fields_.server.user = "root";
+SaveDialogFields firstSaveFields() {
+  SaveDialogFields fields;
+  fields.server.server = "localhost";
+  fields.server.port = "3306";
+  fields.server.user = "root";
+  return fields;
+}
+
+void SaveOptionsController::show(const SaveDialogFields& start) {
+  fields_ = start;
   testPassed_ = false;
   ui_.showFields(fields_);
 }

@@ -28,6 +28,8 @@ struct SaveDialogFields {
   ServerAddress server;
   std::string folder;
 };
+// The fields of a first save: a server on this machine, its administrator.
+SaveDialogFields firstSaveFields();
 
 class SaveOptionsUi {
  public:
@@ -46,8 +48,9 @@ class SaveOptionsController {
  public:
   SaveOptionsController(SaveOptionsUi& ui, ConnectionTest test);
 
-  // Each showing starts from the same fields, untested.
-  void show();
+  // Each showing starts from `start` (the fields of the save before, else
+  // those of a first save), untested.
+  void show(const SaveDialogFields& start = firstSaveFields());
   void chooseServerMode();
   void chooseScriptMode();
   // An edit of a server field: a test passed before no longer holds.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/server_link.h"
 #include "session/save_options.h"
 #include "session/texts.h"
 
@@ -120,6 +121,31 @@ TEST(SaveOptions, ScriptMode) {
   EXPECT_EQ(d.controller.settings().folder, "/tmp");
   EXPECT_TRUE(d.controller.settings().saveAsScript);
   EXPECT_FALSE(d.controller.settings().saveInDatabase);
+}
+
+// A failed connection says where it was tried and what to check.
+TEST(SaveOptions, ConnectionFailuresSayWhatToCheck) {
+  ServerAddress local{"localhost", "3306", "", "root", ""};
+  ServerAddress remote{"db.example", "3307", "", "app", "pw"};
+  struct Case {
+    const ServerAddress& address;
+    unsigned error;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {local, 2002, {"the socket the client library knows", "127.0.0.1", "port 3306"}},
+      {remote, 2003, {"port 3307 of db.example", "bind-address"}},
+      {remote, 2005, {"db.example is not known"}},
+      {remote, 1045, {"refused the user app", "password"}},
+      {local, 1698, {"unix_socket"}},
+      {remote, 2013, {"port 3307 of db.example closed the connection"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = connectionFailureText(c.address, c.error, "client text");
+    EXPECT_EQ(text.rfind("client text. ", 0), 0u) << text;
+    for (const std::string& part : c.said) EXPECT_NE(text.find(part), std::string::npos) << c.error << ": " << text;
+  }
+  EXPECT_EQ(connectionFailureText(remote, 1040, "Too many connections"), "Too many connections");
 }
 
 }  // namespace

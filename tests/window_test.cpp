@@ -39,6 +39,7 @@
 #include "test_support.h"
 #include "ui/about_dialog.h"
 #include "ui/grid_model.h"
+#include "ui/looks.h"
 #include "ui/main_window.h"
 #include "ui/object_tree_view.h"
 #include "ui/record_view.h"
@@ -139,6 +140,8 @@ class WindowTest : public QObject {
   void helpShowsTheManual();
   void openProposesTheFolderOpenedLast();
   void panesRecoverWhenTheWindowGrows();
+  void placeholdersAreNotTakenForValues();
+  void saveDialogStartsAsTheSaveBeforeLeftIt();
 };
 
 void WindowTest::recordViewLayoutFollowsItsSize() {
@@ -434,6 +437,7 @@ void WindowTest::saveIntoAServer() {
   openFolder(window, test::fixtureData("definitions") + "/defs");
   window.treeModel()->setChecked(tableNode(window.treeModel()->tree(), "items"), true);
   answerSaveDialog(window, [&](SaveDialog& dialog) {
+    dialog.serverMode()->click();
     dialog.socket()->setText(QString::fromUtf8(socket));
     dialog.socket()->textEdited(dialog.socket()->text());
     dialog.testButton()->click();
@@ -628,6 +632,57 @@ void WindowTest::panesRecoverWhenTheWindowGrows() {
     QVERIFY(!button->geometry().intersects(grid));
     QVERIFY(button->geometry().left() >= 0);
   }
+}
+
+// In every look, a field's placeholder is drawn apart from a typed value.
+void WindowTest::placeholdersAreNotTakenForValues() {
+  for (const Look& look : looks()) {
+    applyLook(look.id);
+    const QPalette p = QApplication::palette();
+    const int text = p.color(QPalette::Text).lightness(), base = p.color(QPalette::Base).lightness();
+    const int hint = p.color(QPalette::PlaceholderText).lightness();
+    QVERIFY2(std::abs(hint - text) >= 60 && std::abs(hint - base) >= 60, look.name);
+  }
+  applyLook(kDefaultLook);
+}
+
+// The save dialog starts in the mode, with the server or folder, of the save
+// before; never with its password.
+void WindowTest::saveDialogStartsAsTheSaveBeforeLeftIt() {
+  QSettings().clear();
+  test::ScratchFolder folder;
+  const auto answered = [](std::function<void(SaveDialog&)> fill) {
+    SaveDialog dialog([](const ServerAddress&) -> Status { return Ok{}; }, [](const std::string&) {});
+    QTimer::singleShot(0, &dialog, [&] {
+      fill(dialog);
+      dialog.okButton()->click();
+    });
+    return dialog.ask();
+  };
+  const auto typed = [](QLineEdit* field, const QString& text) {
+    field->setText(text);
+    field->textEdited(text);
+  };
+  QVERIFY(answered([&](SaveDialog& d) {
+    QVERIFY(d.serverMode()->isChecked());
+    QCOMPARE(d.server()->text(), QString("localhost"));
+    d.scriptMode()->click();
+    typed(d.folder(), QString::fromStdString(folder.path()));
+  }));
+  QVERIFY(answered([&](SaveDialog& d) {
+    QVERIFY(d.scriptMode()->isChecked());
+    QCOMPARE(d.folder()->text(), QString::fromStdString(folder.path()));
+    d.serverMode()->click();
+    typed(d.server(), "db.example");
+    typed(d.password(), "secret");
+  }));
+  QVERIFY(answered([&](SaveDialog& d) {
+    QVERIFY(d.serverMode()->isChecked());
+    QCOMPARE(d.server()->text(), QString("db.example"));
+    QCOMPARE(d.user()->text(), QString("root"));
+    QVERIFY(d.password()->text().isEmpty());
+  }));
+  QSettings().clear();
 }
 
 }  // namespace tavrin::ui

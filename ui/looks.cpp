@@ -25,7 +25,10 @@ QPalette palette(QColor window, QColor base, QColor text, QColor highlight) {
   p.setColor(QPalette::ToolTipText, text);
   p.setColor(QPalette::Highlight, highlight);
   p.setColor(QPalette::HighlightedText, Qt::white);
-  p.setColor(QPalette::PlaceholderText, text.lighter(text.lightness() < 128 ? 250 : 70));
+  // Half way between the text and its background: a hint, never taken for a value.
+  const auto halfWay = [](int a, int b) { return (a + b) / 2; };
+  p.setColor(QPalette::PlaceholderText, QColor(halfWay(text.red(), base.red()), halfWay(text.green(), base.green()),
+                                               halfWay(text.blue(), base.blue())));
   p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
   p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
   p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));

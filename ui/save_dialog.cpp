@@ -17,6 +17,46 @@
 
 namespace tavrin::ui {
 
+namespace {
+
+// The fields of the save before, as the settings keep them; never its password.
+constexpr const char* kSaveMode = "SaveMode";
+constexpr const char* kSaveServer = "SaveServer";
+constexpr const char* kSavePort = "SavePort";
+constexpr const char* kSaveSocket = "SaveSocket";
+constexpr const char* kSaveUser = "SaveUser";
+constexpr const char* kScriptFolder = "ScriptFolder";
+
+SaveDialogFields rememberedFields() {
+  SaveDialogFields fields = firstSaveFields();
+  QSettings stored;
+  const auto take = [&](const char* key, std::string& field) {
+    if (stored.contains(key)) field = stored.value(key).toString().toStdString();
+  };
+  fields.serverMode = stored.value(kSaveMode, "server").toString() != "script";
+  take(kSaveServer, fields.server.server);
+  take(kSavePort, fields.server.port);
+  take(kSaveSocket, fields.server.socket);
+  take(kSaveUser, fields.server.user);
+  take(kScriptFolder, fields.folder);
+  return fields;
+}
+
+void remember(const SaveDialogFields& fields) {
+  QSettings stored;
+  stored.setValue(kSaveMode, fields.serverMode ? "server" : "script");
+  if (fields.serverMode) {
+    stored.setValue(kSaveServer, QString::fromStdString(fields.server.server));
+    stored.setValue(kSavePort, QString::fromStdString(fields.server.port));
+    stored.setValue(kSaveSocket, QString::fromStdString(fields.server.socket));
+    stored.setValue(kSaveUser, QString::fromStdString(fields.server.user));
+  } else {
+    stored.setValue(kScriptFolder, QString::fromStdString(fields.folder));
+  }
+}
+
+}  // namespace
+
 SaveDialog::SaveDialog(ConnectionTest test, MessageHook message, QWidget* parent)
     : QDialog(parent), controller_(*this, std::move(test)), messageHook_(std::move(message)) {
   setWindowTitle(texts::text(::tavrin::texts::kSaveDialogTitle));
@@ -85,8 +125,9 @@ SaveDialog::SaveDialog(ConnectionTest test, MessageHook message, QWidget* parent
 }
 
 std::optional<SaveSettings> SaveDialog::ask() {
-  controller_.show();
+  controller_.show(rememberedFields());
   if (exec() != QDialog::Accepted) return std::nullopt;
+  remember(controller_.fields());
   return controller_.settings();
 }
 
@@ -129,9 +170,9 @@ std::optional<std::string> SaveDialog::chooseFolder(const std::string& title) {
   // The browse starts in the folder chosen last.
   QSettings stored;
   const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromStdString(title),
-                                                           stored.value("ScriptFolder").toString());
+                                                           stored.value(kScriptFolder).toString());
   if (chosen.isEmpty()) return std::nullopt;
-  stored.setValue("ScriptFolder", chosen);
+  stored.setValue(kScriptFolder, chosen);
   return chosen.toStdString();
 }
 
