@@ -1,7 +1,11 @@
 """The window in a real X server: it starts on a fixture folder, its window
 appears with its title, a second copy ends with its message, and a picture
-of the window is written."""
+of the window is written. Then a person's work by the keyboard alone on a
+data folder: a damaged table read and marked, a whole table exported as
+UTF-8, a script saved over an existing one, and a long save stopped."""
 
+import csv
+import glob
 import os
 import select
 import shutil
@@ -97,6 +101,151 @@ class Smoke(unittest.TestCase):
         self.assertGreater(os.path.getsize(shot), 10000)
         if os.environ.get("TAVRIN_SCREENSHOTS"):
             shutil.copyfile(shot, os.path.join(os.environ["TAVRIN_SCREENSHOTS"], "window.png"))
+
+
+    # ---- A person's work by the keyboard ----
+
+    def key(self, window, *keys):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env, check=True)
+
+    def type_text(self, window, text):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, capture_output=True)
+        subprocess.run(["xdotool", "type", "--delay", "5", text], env=self.env, check=True)
+
+    def new_window(self, before, name=None):
+        """The one window that appeared since `before` (with `name`, when given)."""
+        def appeared():
+            found = set(self.windows_named(name or ".")) - before
+            return sorted(found) if found else None
+        found = wait_for(appeared)
+        if not found:
+            self.draw("no-window.png")
+        self.assertTrue(found, "no window %s appeared" % (name or ""))
+        self.assertEqual(len(found), 1, "windows stacked: %s" % found)
+        return found[0]
+
+    def boxes(self):
+        """The message boxes open: windows named exactly as the program."""
+        return set(self.windows_named("^" + TITLE + "$"))
+
+    def answer_box(self, key="Return"):
+        box = self.new_window(set(), "^" + TITLE + "$")
+        self.key(box, key)
+        self.assertTrue(wait_for(lambda: box not in self.boxes(), seconds=10), "the box stayed")
+
+    def log_text(self):
+        """The scan logs (UTF-16 with its byte order mark) in the state folder."""
+        text = ""
+        for path in glob.glob(os.path.join(self.work, ".local", "state", "tavrin", "*.txt")):
+            with open(path, encoding="utf-16", errors="replace") as f:
+                text += f.read()
+        return text
+
+    def wait_for_log(self, text, seconds=60):
+        self.assertTrue(wait_for(lambda: text in self.log_text(), seconds), "the log never said " + text)
+
+    def data_folder(self):
+        """A data folder of two databases: `aria` with a zeroed page in its
+        table `many`, and `long` with a table of a million rows."""
+        data = os.path.join(self.work, "data")
+        aria = os.path.join(data, "aria")
+        os.makedirs(aria)
+        for name in ("many", "no_key"):
+            for ext in (".frm", ".MAI", ".MAD"):
+                shutil.copyfile(os.path.join(FIXTURES, "aria_tables", "data", "aria", name + ext),
+                                os.path.join(aria, name + ext))
+        with open(os.path.join(aria, "many.MAD"), "r+b") as f:
+            f.seek(2 * 8192)
+            f.write(bytes(8192))
+        shutil.copytree(os.path.join(FIXTURES, "long_save", "data", "long"), os.path.join(data, "long"))
+        return data
+
+    def test_keyboard_work_on_a_data_folder(self):
+        data = self.data_folder()
+        out = os.path.join(self.work, "out")
+        os.makedirs(out)
+        with open(os.path.join(out, "aria.sql"), "w") as f:
+            f.write("-- a script of an earlier save\n")
+        app = subprocess.Popen([REPAIR, data], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            main = wait_for(lambda: self.windows_named("— " + TITLE))
+            self.assertTrue(main, "the window did not appear")
+            main = main[0]
+            self.answer_box()  # the scan's end
+            self.wait_for_log("Scanning completed")
+
+            # The arrows reach the damaged table and load it; the status line and Output name the loss.
+            self.key(main, "Right", "Down", "Right", "Down")
+            self.wait_for_log("many: 1 page passed over")
+            self.draw("damaged.png")
+
+            # Ctrl+E: the whole table as UTF-8, read back with Python's csv.
+            before = set(self.windows_named("."))
+            self.key(main, "ctrl+e")
+            options = self.new_window(before, "Export to CSV")
+            self.key(options, "Down", "Tab", "Down", "Return")
+            files = self.new_window(before | {options})
+            exported = os.path.join(out, "many.csv")
+            self.key(files, "ctrl+a")
+            self.type_text(files, exported)
+            self.key(files, "Return")
+            self.answer_box()
+            with open(exported, encoding="utf-8-sig", newline="") as f:
+                rows = list(csv.reader(f))
+            self.assertEqual(rows[0], ["id", "v", "d", "n", "t"])
+            ids = [int(r[0]) for r in rows[1:]]
+            self.assertGreater(len(ids), 1000)  # more than the page shown
+            self.assertEqual(len(ids), len(set(ids)))
+            self.assertTrue(all(len(r) == 5 for r in rows))
+
+            # Space checks the table; Ctrl+S saves it as a script where one exists: the failure
+            # is said and the replacement offered; Yes replaces it.
+            before = set(self.windows_named("."))
+            self.key(main, "space", "ctrl+s")
+            dialog = self.new_window(before, "Save Database")
+            self.key(dialog, "Down", "Tab")
+            self.type_text(dialog, out)
+            self.key(dialog, "Return")
+            self.answer_box("Return")  # "Replace the scripts that exist?": Yes
+            # Saved again over it; the table's lost page still keeps it from being whole.
+            self.wait_for_log("table aria.many: saved, ")
+            self.answer_box()
+            with open(os.path.join(out, "aria.sql"), encoding="utf-8") as f:
+                self.assertIn("CREATE TABLE `many`", f.read())
+            log = self.log_text()
+            self.assertIn("aria.sql exists already", log)
+            self.assertIn("Saving failed for some objects: 1 objects saved whole of 2", log)
+
+            # The long table: its save stopped by Esc. While the question is open nothing else
+            # shows; after Yes the summary says the save was stopped, and no completion follows.
+            # many unchecked; up to aria, closed; down to long, its Tables, long_rows, checked.
+            self.key(main, "space", "Up", "Up", "Left", "Down", "Right", "Down", "Right", "Down", "space")
+            before = set(self.windows_named("."))
+            self.key(main, "ctrl+s")
+            dialog = self.new_window(before, "Save Database")
+            self.key(dialog, "Return")  # the mode and folder of the save before
+            self.assertTrue(wait_for(lambda: dialog not in self.windows_named("Save Database"), seconds=10))
+            self.key(main, "Escape")
+            question = self.new_window(set(), "^" + TITLE + "$")
+            time.sleep(1)
+            self.assertEqual(self.boxes(), {question}, "a box stacked on the question")
+            self.key(question, "Return")  # Yes
+            self.wait_for_log("Saving stopped.")
+            self.answer_box()
+            log = self.log_text()
+            self.assertNotIn("Saving completed", log[log.index("Saving stopped."):])
+            self.assertFalse(os.path.exists(os.path.join(out, "long.sql")), "a stopped script left under its name")
+            self.draw("stopped.png")
+        finally:
+            app.kill()
+            app.wait()
+
+    def draw(self, name):
+        picture = os.path.join(self.work, name)
+        subprocess.run(["import", "-window", "root", picture], env=self.env, check=True)
+        if os.environ.get("TAVRIN_SCREENSHOTS"):
+            shutil.copyfile(picture, os.path.join(os.environ["TAVRIN_SCREENSHOTS"], name))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QRadioButton>
 #include <QDialogButtonBox>
-#include <QButtonGroup>
 #include <QTextBrowser>
 #include <QPainter>
 #include <QScreen>
@@ -190,6 +190,7 @@ void MainWindow::buildPanes() {
   tree_ = new ObjectTreeView(treeDock);
   tree_->setModel(treeModel_);
   connect(tree_, &ObjectTreeView::labelClicked, this, &MainWindow::treeClicked);
+  tree_->setFocus(Qt::OtherFocusReason);  // the arrows move in the tree from the start
   treeDock->setWidget(tree_);
   addDockWidget(Qt::LeftDockWidgetArea, treeDock);
 
@@ -393,8 +394,17 @@ void MainWindow::showTree(std::shared_ptr<const ObjectTree> tree) {
 // The nodes the session's tree marks expanded open as it is shown.
 void MainWindow::expandMarked() {
   const ObjectTree& tree = treeModel_->tree();
+  NodeId lastExpanded = kNoNode;
   for (NodeId id = 0; size_t(id) < tree.size(); ++id) {
-    if (tree.node(id).expanded) tree_->expand(treeModel_->indexOf(id));
+    if (!tree.node(id).expanded) continue;
+    tree_->expand(treeModel_->indexOf(id));
+    lastExpanded = id;
+  }
+  // The arrows start at the first node under the last one opened (the
+  // first database), without loading or selecting it.
+  if (lastExpanded != kNoNode && !tree.node(lastExpanded).children.empty() && !tree_->currentIndex().isValid()) {
+    tree_->selectionModel()->setCurrentIndex(treeModel_->indexOf(tree.node(lastExpanded).children.front()),
+                                             QItemSelectionModel::NoUpdate);
   }
 }
 
@@ -413,7 +423,9 @@ void MainWindow::markTreeNodeDamaged(NodeId node) {
 void MainWindow::setTreeBusy(bool busy) {
   onWindowThread([this, busy] {
     // A disabled tree loses the focus; it gets it back, so that the arrows go on moving in it.
-    if (busy) treeHadFocus_ = tree_->hasFocus();
+    // The tree has the keyboard at start; while the window is not active
+    // (a dialog over it) the focus it will get back is what counts.
+    if (busy) treeHadFocus_ = focusWidget() == tree_ || !focusWidget();
     tree_->setEnabled(!busy);
     if (busy) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -561,23 +573,24 @@ std::optional<CsvExportChoice> MainWindow::csvExportDialog(const std::string& de
     // What goes in the file, and how: the page shown as UTF-16 (as always), or more.
     QDialog options(this);
     options.setWindowTitle(texts::text(texts::kExportCsvTitle));
-    auto* page = new QRadioButton(texts::text(texts::kExportPage), &options);
-    auto* whole = new QRadioButton(texts::text(texts::kExportWholeTable), &options);
-    auto* utf16 = new QRadioButton(texts::text(texts::kExportUtf16), &options);
-    auto* utf8 = new QRadioButton(texts::text(texts::kExportUtf8), &options);
-    page->setChecked(true);
-    utf16->setChecked(true);
-    auto* what = new QButtonGroup(&options);
-    what->addButton(page);
-    what->addButton(whole);
-    auto* how = new QButtonGroup(&options);
-    how->addButton(utf16);
-    how->addButton(utf8);
+    // Each choice in a box of its own: the arrows choose within it, Tab goes to the next.
+    const auto group = [&options](const char* title, const char* first, const char* second) {
+      auto* box = new QGroupBox(texts::text(title), &options);
+      auto* column = new QVBoxLayout(box);
+      auto* a = new QRadioButton(texts::text(first), box);
+      auto* b = new QRadioButton(texts::text(second), box);
+      a->setChecked(true);
+      column->addWidget(a);
+      column->addWidget(b);
+      return std::pair{box, b};
+    };
+    const auto [what, whole] = group(texts::kExportRows, texts::kExportPage, texts::kExportWholeTable);
+    const auto [how, utf8] = group(texts::kExportEncoding, texts::kExportUtf16, texts::kExportUtf8);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &options);
     connect(buttons, &QDialogButtonBox::accepted, &options, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &options, &QDialog::reject);
     auto* layout = new QVBoxLayout(&options);
-    for (QWidget* w : std::initializer_list<QWidget*>{page, whole, utf16, utf8, buttons}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{what, how, buttons}) layout->addWidget(w);
     if (options.exec() != QDialog::Accepted) return std::nullopt;
     choice.wholeTable = whole->isChecked();
     choice.utf8 = utf8->isChecked();
