@@ -22,6 +22,8 @@
 #include <QSettings>
 #include <QSplashScreen>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -574,6 +576,11 @@ void WindowTest::helpShowsTheManual() {
   QVERIFY(window.manualWindow() && window.manualWindow()->isVisible());
   QVERIFY(window.manualWindow()->toPlainText().contains("Tavrin MySQL Database Repair"));
   QVERIFY(window.manualWindow()->toPlainText().contains("Open"));
+  // Its pictures are found beside it.
+  for (const char* picture : {"pictures/reading.png", "pictures/damaged.png", "pictures/lost.png"}) {
+    const QVariant image = window.manualWindow()->document()->resource(QTextDocument::ImageResource, QUrl(picture));
+    QVERIFY2(image.isValid() && !image.value<QImage>().isNull(), picture);
+  }
 }
 
 // Open proposes the folder opened last, in this run or an earlier one.

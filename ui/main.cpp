@@ -1,8 +1,10 @@
 // tavrin-repair: the desktop window.
 //   tavrin-repair [FOLDER]                       opens FOLDER at start
-//   tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] [FOLDER]
-//       draws the window, after the scan and the first page of the table
-//       NAME (else the first table), into FILE.png and ends
+//   tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH]
+//                 [--definitions FILE.sql] [FOLDER]
+//       draws the window, after the scan (with the definitions of FILE.sql)
+//       and the first page of the table NAME (else the first table), into
+//       FILE.png and ends
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +26,7 @@ namespace {
 struct Arguments {
   QString screenshot;
   QString table;      // the table the screenshot shows
+  QString definitions;  // the CREATE TABLE statements its scan is given
   QSize size{1280, 800};  // of the window in the screenshot
   QString folder;
   bool ok = true;
@@ -43,6 +46,8 @@ Arguments parse(const QStringList& args) {
       a.screenshot = args[++i];
     } else if (args[i] == "--table" && i + 1 < args.size()) {
       a.table = args[++i];
+    } else if (args[i] == "--definitions" && i + 1 < args.size()) {
+      a.definitions = args[++i];
     } else if (args[i] == "--size" && i + 1 < args.size()) {
       a.size = sizeOf(args[++i]);
       a.ok = a.ok && a.size.isValid() && !a.size.isEmpty();
@@ -62,10 +67,10 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Tavrin");
   QApplication::setApplicationName("tavrin-repair");
   const Arguments args = parse(QApplication::arguments());
-  if (!args.ok || (args.screenshot.isEmpty() && (!args.table.isEmpty()))) {
+  if (!args.ok || (args.screenshot.isEmpty() && !(args.table.isEmpty() && args.definitions.isEmpty()))) {
     std::fprintf(stderr,
                  "usage: tavrin-repair [FOLDER] | tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] "
-                 "[FOLDER]\n");
+                 "[--definitions FILE.sql] [FOLDER]\n");
     return 2;
   }
   const bool screenshot = !args.screenshot.isEmpty();
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
   if (!args.folder.isEmpty()) {
     tavrin::ScanSettings settings = tavrin::initialScanSettings();
     settings.databasePath = args.folder.toStdString();
+    settings.definitionsPath = args.definitions.toStdString();
     window.presetSettings(settings);
     QTimer::singleShot(0, &window, [&window] { window.open(); });
   }
