@@ -20,7 +20,7 @@ mkdir -m 700 "$work/runtime"
 shot() {
   local picture=$1
   shift
-  "$repair" --screenshot "$out/$picture" --size 1100x640 "$@" 2>/dev/null
+  "$repair" --screenshot "$out/$picture" --size 900x560 "$@" 2>/dev/null
   echo "$out/$picture"
 }
 

@@ -339,7 +339,7 @@ void MainWindow::help() {
     manual_->setWindowFlag(Qt::Window);
     manual_->setWindowTitle(texts::text(texts::kManualTitle));
     manual_->setOpenExternalLinks(true);
-    manual_->resize(800, 700);
+    manual_->resize(980, 760);  // the pictures at their size
   }
   manual_->setSource(QUrl::fromLocalFile(manual));
   manual_->show();
