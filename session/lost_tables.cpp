@@ -10,6 +10,7 @@
 #include "innodb/records.h"
 #include "innodb/sdi.h"
 #include "innodb/system_tablespace.h"
+#include "session/texts.h"
 #include "tabledef/definition_file.h"
 
 namespace tavrin {
@@ -232,8 +233,7 @@ Result<std::unique_ptr<TableRows>> openLostTable(const LostIndex& lost, const Co
     const std::string whose = lost.droppedName.empty() ? index
                               : index + " of the dropped table " + lost.droppedName +
                                     " (as the dictionary's deleted records say, which keep no definition of it)";
-    return missing("no definition of " + whose +
-                   " is known; give --definitions FILE.sql with its CREATE TABLE statement");
+    return missing("no definition of " + whose + " is known; " + texts::kGiveDefinitions);
   }
   auto rows = openLostTable(lost, lost.table->definition, catalogue);
   if (rows) return rows;

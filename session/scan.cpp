@@ -118,7 +118,7 @@ std::string unaccountedReason(const RecoverySession& session, const std::string&
   std::string reason = "no definition of its table (.frm) is in the folder";
   if (olderTablespace) reason += ", and a tablespace of a server before MySQL 8 keeps none of its own";
   if (session.definitions) return reason + "; " + session.definitions->path + " has no CREATE TABLE of it either";
-  return reason + "; give --definitions FILE.sql with its CREATE TABLE statement";
+  return reason + "; " + texts::kGiveDefinitions;
 }
 
 // The name in the files of the table a file belongs to: a partition's file

@@ -46,6 +46,9 @@ inline constexpr const char* kSelectTableToSave = "Please select the table from 
 inline constexpr const char* kFileCannotBeCreated = "File cannot be created.";
 inline constexpr const char* kFileSaved = "File saved successfully.";
 inline constexpr const char* kExporting = "Exporting ";
+// What a table without a definition needs, said alike by the command line and the window.
+inline constexpr const char* kGiveDefinitions =
+    "give --definitions FILE.sql (in the window: the definitions file of Open) with its CREATE TABLE statement";
 inline constexpr const char* kWalkingToTheEnd = "Reading to the last page of ";
 inline constexpr const char* kExportStopped = "the export was stopped";
 inline constexpr const char* kNotIntoDataFolder = ": nothing is written into the folder being recovered.";

@@ -228,7 +228,8 @@ class Sakila55(unittest.TestCase):
         status, _, err = recover("list", self.work)
         self.assertEqual(status, 1)
         self.assertIn("actor.ibd was passed over: no definition of its table (.frm) is in the folder", err)
-        self.assertIn("give --definitions FILE.sql with its CREATE TABLE statement", err)
+        self.assertIn("give --definitions FILE.sql (in the window: the definitions file of Open) with its CREATE TABLE "
+                      "statement", err)
 
     def test_definitions_first_needs_definitions(self):
         self.assertEqual(recover("list", self.work, "--definitions-first")[0], 2)
