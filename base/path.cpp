@@ -40,6 +40,10 @@ std::string lastComponent(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::vector<std::string> programDataFolders(const std::string& executableFolder) {
+  return {executableFolder, joinPath(executableFolder, "../share/tavrin")};
+}
+
 std::string absoluteFolder(const std::string& folder) {
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(folder, ec).lexically_normal().string();

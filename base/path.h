@@ -25,6 +25,10 @@ std::string lastComponent(std::string_view path);
 // The path made absolute from the current folder and normalized, without a
 // trailing separator; the path as it is where that cannot be done.
 std::string absoluteFolder(const std::string& folder);
+// Where a program in `executableFolder` finds the files it ships with (the
+// collation catalogue, the manual), in order: beside it, as in a build, and
+// in share/tavrin beside its bin folder, where an install puts them.
+std::vector<std::string> programDataFolders(const std::string& executableFolder);
 // The text after the last "." of a file name, lower-cased; empty without a ".".
 std::string lowerExtension(std::string_view fileName);
 

@@ -15,6 +15,7 @@
 #include "session/scan.h"
 #include "tabledef/collation_catalogue.h"
 #include "ui/main_window.h"
+#include "ui/program_files.h"
 #include "ui/tree_model.h"
 
 namespace {
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER_WITH_MANY_TABLES FOLDER_WITH_A_BIG_TABLE TABLE\n", argv[0]);
     return 2;
   }
-  const tavrin::CatalogueChoice catalogue = tavrin::findCatalogue({".", QCoreApplication::applicationDirPath().toStdString()});
+  const tavrin::CatalogueChoice catalogue = tavrin::findCatalogue(tavrin::ui::catalogueFolders());
   MainWindow window(catalogue.catalogue);
   window.answerMessagesWith([](const std::string&) { return tavrin::MessageAnswer::No; });
   window.resize(1280, 800);

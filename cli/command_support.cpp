@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include <termios.h>
 #include <unistd.h>
@@ -10,12 +11,15 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "cli/progress_line.h"
 #include "session/texts.h"
 
 namespace tavrin::cli {
 
 CollationCatalogue loadCatalogue(const std::string& executableFolder, std::ostream& err) {
-  CatalogueChoice choice = findCatalogue({".", executableFolder});
+  std::vector<std::string> folders = programDataFolders(executableFolder);
+  folders.insert(folders.begin(), ".");
+  CatalogueChoice choice = findCatalogue(folders);
   for (const std::string& warning : choice.warnings) err << kProgram << ": warning: " << warning << '\n';
   return std::move(choice.catalogue);
 }
@@ -40,13 +44,19 @@ Status lookForLostTables(Recovery& recovery, std::ostream& err) {
 }
 
 CarveProgress terminalProgress(std::ostream& err) {
-  if (!isatty(STDERR_FILENO)) return {};
-  return [&err, shown = -1](uint64_t done, uint64_t total) mutable {
-    const int percent = total ? int(done * 100 / total) : 100;
-    if (percent == shown) return;
-    shown = percent;
-    err << '\r' << kProgram << ": scanned " << (done >> 20) << " of " << (total >> 20) << " MiB (" << percent << "%)"
-        << (percent == 100 ? "\n" : "") << std::flush;
+  if (!progressShown()) return {};
+  auto line = std::make_shared<ProgressLine>(err);
+  return [line](uint64_t done, uint64_t total) {
+    if (done >= total) {
+      line->clear();
+      return;
+    }
+    std::string text = std::string(kProgram) + ": scanned " + groupedDigits(done >> 20) + " of " +
+                       groupedDigits(total >> 20) + " MiB (" + std::to_string(total ? done * 100 / total : 100) + "%)";
+    for (const std::string& more : {rateText(done >> 20, line->seconds(), "MiB"), timeLeftText(done, total, line->seconds())}) {
+      if (!more.empty()) text += ", " + more;
+    }
+    line->show(text);
   };
 }
 

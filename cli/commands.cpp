@@ -3,6 +3,7 @@
 #include "cli/check_command.h"
 #include "cli/command_support.h"
 #include "cli/lost_command.h"
+#include "cli/progress_line.h"
 #include "cli/save_command.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -143,14 +145,19 @@ Usage:
       statements; a script cut short is not written. The exit status is 0
       only when every object was saved whole.
   tavrin-recover check FOLDER [DATABASE [TABLE]] [--ibdata FILE]
+                 [--format text|json]
       Reads every table of FOLDER (of DATABASE, or one TABLE) whole, values
       kept apart from their rows included, and every view and trigger file,
       and prints one line each: "sound" with the rows read, "damaged" with
       the rows read and each thing passed over with where and why, or
       "unreadable" and why. Files the scan could not place are named too.
-      The exit status is 0 only when everything is sound.
+      The exit status is 0 only when everything is sound. --format json
+      prints one JSON object a line instead: "kind" (table, view, triggers
+      or file), "database", "name" (a file's "path"), "verdict" (sound,
+      damaged, incomplete or unreadable), a table's "rows" and "losses",
+      and "reason" where it cannot be read.
   tavrin-recover lost SOURCE [--definitions FILE.sql [--read SPACE:INDEX [--deleted]
-                 [--format tsv|csv|sql]]]
+                 [--format tsv|csv|sql]]] [--format json]
       The InnoDB indexes whose pages SOURCE holds: a file of any kind (a disk
       image, a partition, a carved file, a tablespace) scanned at every 512
       bytes for index pages of 4 to 64 KiB whose checksum is sound, or a
@@ -159,9 +166,19 @@ Usage:
       and with --definitions the table whose CREATE TABLE fits its records.
       A page found twice counts once, the newer kept. --read SPACE:INDEX
       writes the rows of that index as rows --all --full does, read by the
-      CREATE TABLE that fits it, their TIMESTAMP values in UTC.
+      CREATE TABLE that fits it, their TIMESTAMP values in UTC. Without
+      --read, --format json prints one JSON object an index instead:
+      "file", "space", "index", "pages", "leaves", "records", and "table"
+      with its "definition" where one fits, else "why" (null without
+      --definitions).
   tavrin-recover --help
       This text.
+  --quiet (with any command)
+      No progress line. Long commands (save, check, lost, and list or rows of
+      lost+found) draw one on stderr while they run, redrawn in place, only
+      when stderr is a terminal.
+  tavrin-recover --version
+      The program's version.
 
 FOLDER is one database folder, or a data folder whose sub-folders are the
 databases (as the server keeps them). DATABASE, TABLE and VIEW are names as
@@ -437,12 +454,13 @@ std::map<std::string, Command> commandTable(const std::string& exeFolder, std::o
                               "[--password-file FILE]",
                            {}, {"--server", "--port", "--socket", "--user", "--password-file"},
                            [&](auto& a) { return testConnectionCommand(a, out); }, checkUserOption}},
-      {"lost", {1, "lost SOURCE [--definitions FILE.sql [--read SPACE:INDEX [--deleted] [--format tsv|csv|sql]]]",
+      {"lost", {1, "lost SOURCE [--definitions FILE.sql [--read SPACE:INDEX [--deleted] [--format tsv|csv|sql]]] "
+                   "[--format json]",
                 {"--deleted"}, {kDefinitions, "--read", "--format"},
-                [&](auto& a) { return lostCommand(a, exeFolder, out, err); }}},
-      {"check", {1, "check FOLDER [DATABASE [TABLE]] [--ibdata FILE]" + kDefinitionsUsage, {kDefinitionsFirst},
-                 {"--ibdata", kDefinitions}, [&](auto& a) { return checkCommand(a, exeFolder, out, err); },
-                 checkDefinitionsOptions, 2}},
+                [&](auto& a) { return lostCommand(a, exeFolder, out, err); }, checkLostOptions}},
+      {"check", {1, "check FOLDER [DATABASE [TABLE]] [--ibdata FILE] [--format text|json]" + kDefinitionsUsage,
+                 {kDefinitionsFirst}, {"--ibdata", "--format", kDefinitions},
+                 [&](auto& a) { return checkCommand(a, exeFolder, out, err); }, checkFormatOption, 2}},
       {"save", {1, "save FOLDER [DATABASE [OBJECT...]] (--script DIR [--force] | --server HOST [--port N] "
                    "[--socket PATH] --user USER [--password-file FILE]) [--replace] [--deleted-into SUFFIX] "
                    "[--ibdata FILE]" + kDefinitionsUsage,
@@ -479,8 +497,12 @@ Status parseInvocation(const Command& c, const std::vector<std::string>& args, I
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, const std::string& executableFolder, std::ostream& out,
+int run(const std::vector<std::string>& given, const std::string& executableFolder, std::ostream& out,
         std::ostream& err) {
+  // --quiet goes with any command: it only turns the progress line off.
+  std::vector<std::string> args;
+  std::copy_if(given.begin(), given.end(), std::back_inserter(args), [](const std::string& a) { return a != "--quiet"; });
+  setQuiet(args.size() != given.size());
   if (args.empty()) {
     err << kProgram << ": a command is needed (see " << kProgram << " --help)\n";
     return kUsage;
@@ -489,6 +511,10 @@ int run(const std::vector<std::string>& args, const std::string& executableFolde
   const bool helpAsked = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
   if (helpAsked || command == "help") {
     out << kHelp;
+    return kOk;
+  }
+  if (command == "--version") {
+    out << kProgram << ' ' << TAVRIN_VERSION << '\n';
     return kOk;
   }
   const std::map<std::string, Command> commands = commandTable(executableFolder, out, err);

@@ -6,9 +6,10 @@ set -euo pipefail
 # clang builds the fuzz targets (libFuzzer comes with it).
 # Qt 6 and a font draw the window; xvfb, xdotool, xauth and imagemagick run
 # and look at it in a real X server. e2fsprogs makes the disk images that
-# lost tables are found in.
+# lost tables are found in. dpkg-dev (dpkg-shlibdeps) gives the Debian
+# package its dependencies; man-db and groff check the man pages.
 packages=(cmake g++ clang make pkg-config python3 tzdata zlib1g-dev libgtest-dev mariadb-server mariadb-client libmariadb-dev
-  qt6-base-dev fonts-dejavu-core xvfb xauth xdotool imagemagick e2fsprogs)
+  qt6-base-dev fonts-dejavu-core xvfb xauth xdotool imagemagick e2fsprogs dpkg-dev man-db groff-base)
 
 missing=()
 for package in "${packages[@]}"; do

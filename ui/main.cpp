@@ -1,5 +1,6 @@
 // tavrin-repair: the desktop window.
 //   tavrin-repair [FOLDER]                       opens FOLDER at start
+//   tavrin-repair --version                      prints the version
 //   tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH]
 //                 [--definitions FILE.sql] [FOLDER]
 //       draws the window, after the scan (with the definitions of FILE.sql)
@@ -10,12 +11,14 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 #include "session/scan_settings.h"
 #include "session/texts.h"
 #include "tabledef/collation_catalogue.h"
 #include "ui/looks.h"
 #include "ui/main_window.h"
+#include "ui/program_files.h"
 #include "ui/screenshot.h"
 #include "ui/single_instance.h"
 #include "ui/splash.h"
@@ -63,13 +66,19 @@ Arguments parse(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the application object, which needs a display.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("tavrin-repair %s\n", TAVRIN_VERSION);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Tavrin");
   QApplication::setApplicationName("tavrin-repair");
+  QApplication::setApplicationVersion(TAVRIN_VERSION);
   const Arguments args = parse(QApplication::arguments());
   if (!args.ok || (args.screenshot.isEmpty() && !(args.table.isEmpty() && args.definitions.isEmpty()))) {
     std::fprintf(stderr,
-                 "usage: tavrin-repair [FOLDER] | tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] "
+                 "usage: tavrin-repair [FOLDER] | tavrin-repair --version | tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] "
                  "[--definitions FILE.sql] [FOLDER]\n");
     return 2;
   }
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
   }
   tavrin::ui::applyLook(tavrin::ui::savedLook());
   const tavrin::CatalogueChoice catalogue =
-      tavrin::findCatalogue({".", QCoreApplication::applicationDirPath().toStdString()});
+      tavrin::findCatalogue(tavrin::ui::catalogueFolders());
   tavrin::ui::MainWindow window(catalogue.catalogue);
   if (!args.folder.isEmpty()) {
     tavrin::ScanSettings settings = tavrin::initialScanSettings();

@@ -41,6 +41,7 @@
 #include "ui/looks.h"
 #include "ui/object_tree_view.h"
 #include "ui/pane_widths.h"
+#include "ui/program_files.h"
 #include "ui/record_view.h"
 #include "ui/ribbon.h"
 #include "ui/save_dialog.h"
@@ -323,12 +324,7 @@ void MainWindow::help() {
   }
   // The manual opens in a window of our own: a desktop without a browser
   // set up for it would otherwise show nothing at all.
-  // Beside the program, in the build folder above a test's, or where an install puts it.
-  const QString here = QCoreApplication::applicationDirPath();
-  QString manual = here + "/manual.html";
-  for (const QString& place : {here + "/../manual.html", here + "/../share/tavrin/manual.html"}) {
-    if (!QFileInfo::exists(manual) && QFileInfo::exists(place)) manual = QFileInfo(place).canonicalFilePath();
-  }
+  const QString manual = manualPath();
   if (!QFileInfo::exists(manual)) {
     messageBox(texts::text(texts::kManualMissing).toStdString() + manual.toStdString(), MessageButtons::Ok,
                MessageIcon::Warning);
