@@ -203,4 +203,44 @@ std::optional<int64_t> JsonValue::asInteger() const { return wholeNumber<int64_t
 
 Result<JsonValue> parseJson(std::string_view text, int depthLimit) { return Parser(text, depthLimit).document(); }
 
+std::string jsonQuoted(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const std::string utf8 = shownUtf8(text);
+  std::string out = "\"";
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20) {
+      out += "\\u00";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+JsonObject& JsonObject::member(std::string_view key, const std::string& value) {
+  if (body_.size() > 1) body_ += ',';
+  body_ += jsonQuoted(key) + ":" + value;
+  return *this;
+}
+
+JsonObject& JsonObject::add(std::string_view key, std::string_view text) { return member(key, jsonQuoted(text)); }
+
+JsonObject& JsonObject::add(std::string_view key, uint64_t number) { return member(key, std::to_string(number)); }
+
+JsonObject& JsonObject::add(std::string_view key, bool value) { return member(key, value ? "true" : "false"); }
+
+JsonObject& JsonObject::add(std::string_view key, const std::vector<std::string>& texts) {
+  std::string list = "[";
+  for (const std::string& t : texts) list += (list.size() > 1 ? "," : "") + jsonQuoted(t);
+  return member(key, list + "]");
+}
+
+JsonObject& JsonObject::addNull(std::string_view key) { return member(key, "null"); }
+
 }  // namespace tavrin

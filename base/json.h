@@ -2,7 +2,8 @@
 // A small reader of JSON text (RFC 8259) into a tree, for the table
 // definitions that MySQL 8 keeps as JSON in its tablespaces. It reads only
 // what it is given, nests no deeper than a limit, and says where the text
-// stops being JSON.
+// stops being JSON. And a writer of one flat object, for results that
+// scripts read.
 
 #include <cstdint>
 #include <optional>
@@ -35,5 +36,25 @@ inline constexpr int kJsonDepthLimit = 64;
 // The tree of one JSON document (whitespace around it allowed), or why the
 // text is not one, with the byte where it went wrong.
 Result<JsonValue> parseJson(std::string_view text, int depthLimit = kJsonDepthLimit);
+
+// `text` as a JSON string, quoted; a byte that starts no UTF-8 character
+// becomes U+FFFD, as JSON text is UTF-8.
+std::string jsonQuoted(std::string_view text);
+
+// One JSON object, its members in the order they are added, on one line.
+class JsonObject {
+ public:
+  JsonObject& add(std::string_view key, std::string_view text);
+  JsonObject& add(std::string_view key, const char* text) { return add(key, std::string_view(text)); }
+  JsonObject& add(std::string_view key, uint64_t number);
+  JsonObject& add(std::string_view key, bool value);
+  JsonObject& add(std::string_view key, const std::vector<std::string>& texts);
+  JsonObject& addNull(std::string_view key);
+  std::string text() const { return body_ + "}"; }
+
+ private:
+  JsonObject& member(std::string_view key, const std::string& value);
+  std::string body_ = "{";
+};
 
 }  // namespace tavrin

@@ -87,6 +87,17 @@ inline void appendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+// "4,581": a number's digits in groups of three.
+inline std::string groupedDigits(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 // `text` as UTF-8 that can be shown: a byte that starts no UTF-8 character
 // becomes U+FFFD.
 inline std::string shownUtf8(std::string_view text) {

@@ -1,6 +1,8 @@
 #include "cli/check_command.h"
 
+#include "base/json.h"
 #include "base/text.h"
+#include "cli/progress_line.h"
 
 namespace tavrin::cli {
 
@@ -34,7 +36,40 @@ Result<std::vector<PassedOver>> passedOverIn(const Recovery& recovery, const std
   return recovery.passedOver(*database);
 }
 
+const char* verdictName(Verdict v) {
+  switch (v) {
+    case Verdict::Sound: return "sound";
+    case Verdict::Damaged: return "damaged";
+    case Verdict::Incomplete: return "incomplete";
+    case Verdict::Unreadable: return "unreadable";
+  }
+  return "unreadable";
+}
+
+// One JSON object per line: an object's verdict with its counts and losses.
+std::string jsonLine(const Recovery::ObjectCheck& c) {
+  JsonObject o;
+  o.add("kind", c.kind).add("database", c.database).add("name", c.name).add("verdict", verdictName(c.table.verdict));
+  if (std::string_view(c.kind) == "table" && c.table.verdict != Verdict::Unreadable) {
+    o.add("rows", uint64_t(c.table.rows)).add("losses", c.table.losses);
+  }
+  if (!c.table.reason.empty()) o.add("reason", c.table.reason);
+  if (!c.definedBy.empty()) o.add("defined_by", c.definedBy);
+  return o.text();
+}
+
+std::string jsonLine(const PassedOver& p) {
+  return JsonObject().add("kind", "file").add("path", p.path).add("verdict", "unreadable").add("reason", p.reason).text();
+}
+
 }  // namespace
+
+Status checkFormatOption(const Invocation& a) {
+  if (a.has("--format") && a.option("--format") != "text" && a.option("--format") != "json") {
+    return damaged("--format is text or json");
+  }
+  return checkDefinitionsOptions(a);
+}
 
 Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
@@ -44,15 +79,23 @@ Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostr
   if (!passed) return passed.failure();
   auto objects = checkedObjects(**recovery, a.arguments);
   if (!objects) return objects.failure();
+  const bool json = a.has("--format") && a.option("--format") == "json";
   size_t unsound = 0;
   for (const PassedOver& p : *passed) {
-    out << printable(p.path + ": unreadable: " + p.reason) << '\n';
+    out << (json ? jsonLine(p) : printable(p.path + ": unreadable: " + p.reason)) << '\n';
     ++unsound;
   }
-  for (const NodeTarget& o : *objects) {
+  ProgressLine progress(err);
+  for (size_t i = 0; i < objects->size(); ++i) {
+    const NodeTarget& o = (*objects)[i];
+    progress.show("checking " + printable((*recovery)->databaseOf(o) + "." + (*recovery)->nameOf(o)) + ": " +
+                      std::to_string(i + 1) + " of " + std::to_string(objects->size()),
+                  true);
     const Recovery::ObjectCheck check = (*recovery)->check(o);
+    progress.clear();
     warnOf(**recovery, err);
-    out << printable(check.line) << '\n';
+    out << (json ? jsonLine(check) : printable(check.line)) << '\n';
+    if (progressShown()) out.flush();  // before the progress line is drawn again
     if (!check.sound) ++unsound;
   }
   out.flush();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json.h"
 #include "base/text.h"
 #include "session/lost_tables.h"
 #include "session/table_output.h"
@@ -27,6 +28,22 @@ std::string lineOf(const LostIndex& lost, const DefinitionsScript* definitions, 
   }
   if (definitions) return line + ": " + lost.why;
   return line + ": give --definitions FILE.sql to find its table";
+}
+
+std::string jsonOf(const LostIndex& lost, const DefinitionsScript* definitions) {
+  const CarvedIndex& index = lost.index;
+  JsonObject o;
+  o.add("file", lost.file).add("space", uint64_t(index.spaceId)).add("index", uint64_t(index.indexId));
+  o.add("pages", uint64_t(index.pages.size())).add("leaves", uint64_t(index.leaves()));
+  o.add("records", uint64_t(index.records()));
+  if (lost.table) {
+    const std::string database = lost.table->database.empty() ? "" : lost.table->database + ".";
+    return o.add("table", database + lost.table->name).add("definition", definitions->placeOf(*lost.table)).text();
+  }
+  o.addNull("table");
+  if (definitions) o.add("why", lost.why);
+  else o.addNull("why");
+  return o.text();
 }
 
 // The rows of the index --read names (SPACE:INDEX), by the table that fits it.
@@ -59,6 +76,17 @@ Status readLostIndex(const Invocation& a, const LostReport& report, const Defini
 
 }  // namespace
 
+Status checkLostOptions(const Invocation& a) {
+  if (!a.has("--format")) return Ok{};
+  const std::string& format = a.option("--format");
+  if (a.has("--read")) {
+    if (format != "tsv" && format != "csv" && format != "sql") return damaged("--format of --read is tsv, csv or sql");
+  } else if (format != "json") {
+    return damaged("--format is json, or with --read tsv, csv or sql");
+  }
+  return Ok{};
+}
+
 Status lostCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err) {
   const CollationCatalogue catalogue = loadCatalogue(exeFolder, err);
   std::optional<DefinitionsScript> definitions;
@@ -73,7 +101,10 @@ Status lostCommand(const Invocation& a, const std::string& exeFolder, std::ostre
   auto report = findLostIndexes(a.arguments[0], script, catalogue, never, terminalProgress(err));
   if (!report) return report.failure();
   if (a.has("--read")) return readLostIndex(a, *report, script, catalogue, out, err);
-  for (const LostIndex& lost : report->indexes) out << printable(lineOf(lost, script, a.arguments[0])) << '\n';
+  const bool json = a.has("--format") && a.option("--format") == "json";
+  for (const LostIndex& lost : report->indexes) {
+    out << (json ? jsonOf(lost, script) : printable(lineOf(lost, script, a.arguments[0]))) << '\n';
+  }
   err << kProgram << ": " << report->pagesFound << " index pages of " << report->indexes.size()
       << " indexes with leaves in " << (report->bytesRead >> 20) << " MiB";
   if (report->liveIndexes) err << "; " << report->liveIndexes << " indexes of live tables left out";

@@ -10,6 +10,8 @@
 
 namespace tavrin::cli {
 
+// --format json for the list of indexes; with --read tsv, csv or sql.
+Status checkLostOptions(const Invocation& a);
 Status lostCommand(const Invocation& a, const std::string& exeFolder, std::ostream& out, std::ostream& err);
 
 }  // namespace tavrin::cli

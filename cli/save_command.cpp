@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "base/output_file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "cli/progress_line.h"
 #include "export/mariadb_link.h"
 #include "session/save_job.h"
 #include "tabledef/definition_file.h"
@@ -107,20 +108,20 @@ Result<ServerAddress> serverAddress(const Invocation& a) {
 }
 
 // At most one line every two seconds: long saves show that they move.
-class ProgressLines {
+// "saving shop.orders: table 3 of 10, 120,000 rows, 45,000 rows/s" on the terminal.
+class SaveProgressLine {
  public:
-  explicit ProgressLines(std::ostream& err) : err_(err) {}
-  void operator()(const SaveProgress& p) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::seconds(2)) return;
-    last_ = now;
-    err_ << kProgram << ": saving " << printable(p.database + "." + p.table) << ": " << p.tableRows << " rows ("
-         << p.totalRows << " in all)\n";
+  explicit SaveProgressLine(std::ostream& err) : line_(std::make_shared<ProgressLine>(err)) {}
+  void operator()(const SaveProgress& p) const {
+    line_->show(std::string("saving ") + printable(p.database + "." + p.table) + ": table " +
+                std::to_string(p.tableNumber) + " of " + std::to_string(p.tables) + ", " +
+                groupedDigits(p.totalRows) + " rows" + withComma(rateText(p.totalRows, line_->seconds(), "rows")));
   }
+  void clear() const { line_->clear(); }
 
  private:
-  std::ostream& err_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  static std::string withComma(const std::string& text) { return text.empty() ? text : ", " + text; }
+  std::shared_ptr<ProgressLine> line_;  // shared with the copy the save keeps
 };
 
 Result<SaveRequest> saveRequest(const Invocation& a, const Recovery& recovery) {
@@ -179,7 +180,9 @@ Status saveCommand(const Invocation& a, const std::string& exeFolder, std::ostre
   if (request->objects.empty() && request->databases.empty()) return missing("nothing to save in " + a.arguments[0]);
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
-  const SaveReport report = (*recovery)->save(*request, stopRequested, ProgressLines(err));
+  const SaveProgressLine progress(err);
+  const SaveReport report = (*recovery)->save(*request, stopRequested, progress);
+  progress.clear();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   warnOf(**recovery, err);

@@ -327,19 +327,32 @@ Result<std::string> Recovery::triggerText(const NodeTarget& triggers) const {
 Recovery::ObjectCheck Recovery::check(const NodeTarget& object) {
   const std::string database = databaseOf(object);
   const std::string name = nameOf(object);
+  ObjectCheck checked;
+  checked.database = database;
+  checked.name = name;
   if (object.kind == NodeTarget::Kind::Table) {
-    const TableCheck check = checkTable(session_, object.index, catalogue_, [this] { return innodbSystem(); });
-    const std::string definedBy = TableRows::definedBy(session_, object.index);
-    return {"table " + database + "." + name + ": " + check.text() + (definedBy.empty() ? "" : " (by " + definedBy + ")"),
-            check.verdict == Verdict::Sound};
+    checked.table = checkTable(session_, object.index, catalogue_, [this] { return innodbSystem(); });
+    checked.definedBy = TableRows::definedBy(session_, object.index);
+    checked.line = "table " + database + "." + name + ": " + checked.table.text() +
+                   (checked.definedBy.empty() ? "" : " (by " + checked.definedBy + ")");
+    checked.sound = checked.table.verdict == Verdict::Sound;
+    return checked;
   }
+  Status read = Ok{};
   if (object.kind == NodeTarget::Kind::View) {
+    checked.kind = "view";
     auto view = readStoredView(session_.viewFiles[object.index]);
-    const Status read = view ? Status(Ok{}) : Status(view.failure());
-    return {definitionLine("view", database, name, read), bool(read)};
+    if (!view) read = view.failure();
+    checked.line = definitionLine("view", database, name, read);
+  } else {
+    checked.kind = "triggers";
+    read = readTriggers(session_.triggers[object.index]);
+    checked.line = definitionLine("triggers of table", database, name, read);
   }
-  const Status read = readTriggers(session_.triggers[object.index]);
-  return {definitionLine("triggers of table", database, name, read), bool(read)};
+  checked.sound = read.ok();
+  checked.table.verdict = read ? Verdict::Sound : Verdict::Unreadable;
+  if (!read) checked.table.reason = read.reason();
+  return checked;
 }
 
 SaveReport Recovery::save(const SaveRequest& request, const std::atomic<bool>& stop,

@@ -18,6 +18,7 @@
 #include "session/save_job.h"
 #include "innodb/page_carver.h"
 #include "session/scan.h"
+#include "session/table_check.h"
 #include "session/structure_view.h"
 #include "session/table_rows.h"
 #include "tabledef/collation_catalogue.h"
@@ -126,6 +127,11 @@ class Recovery {
   struct ObjectCheck {
     std::string line;
     bool sound = false;
+    // The same apart, for a report that scripts read.
+    const char* kind = "table";  // "table", "view" or "triggers"
+    std::string database, name;
+    TableCheck table;       // a view's or triggers' verdict and reason too
+    std::string definedBy;  // a table read by a script's CREATE TABLE: where it is
   };
   ObjectCheck check(const NodeTarget& object);
 

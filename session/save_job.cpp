@@ -241,6 +241,9 @@ std::vector<SaveJob::Database> SaveJob::databasesOf(const SaveRequest& request) 
 SaveReport SaveJob::run(const SaveRequest& request, const std::atomic<bool>& stop) {
   stop_ = &stop;
   totalRows_ = 0;
+  tablesBegun_.clear();
+  tables_ = size_t(std::count_if(request.objects.begin(), request.objects.end(),
+                                 [](const NodeTarget& o) { return o.kind == NodeTarget::Kind::Table; }));
   if (innodbSystemSource_) innodbSystem_ = innodbSystemSource_();
   SaveReport report;
   for (const Database& database : databasesOf(request)) saveDatabase(database, request, report);
@@ -644,7 +647,11 @@ void SaveJob::reportProgress(const std::string& database, const std::string& tab
                              uint64_t added) {
   std::lock_guard<std::mutex> lock(progressMutex_);
   totalRows_ += added;
-  if (progress_) progress_(SaveProgress{database, table, tableRows, totalRows_});
+  const std::string name = database + "." + table;
+  auto begun = std::find(tablesBegun_.begin(), tablesBegun_.end(), name);
+  if (begun == tablesBegun_.end()) begun = tablesBegun_.insert(tablesBegun_.end(), name);
+  const size_t number = size_t(begun - tablesBegun_.begin()) + 1;
+  if (progress_) progress_(SaveProgress{database, table, tableRows, totalRows_, number, tables_});
 }
 
 }  // namespace tavrin

@@ -75,6 +75,8 @@ struct SaveProgress {
   std::string table;
   uint64_t tableRows = 0;  // saved of this table so far
   uint64_t totalRows = 0;  // saved of every table so far
+  size_t tableNumber = 0;  // this table's place among the tables the save has begun, from 1
+  size_t tables = 0;       // the tables the save takes
 };
 
 // The script file a database is saved to in `scriptFolder`: its name plus
@@ -137,6 +139,8 @@ class SaveJob {
   const std::atomic<bool>* stop_ = nullptr;
   std::mutex progressMutex_;
   uint64_t totalRows_ = 0;  // guarded by progressMutex_
+  std::vector<std::string> tablesBegun_;  // guarded by progressMutex_
+  size_t tables_ = 0;
 };
 
 }  // namespace tavrin

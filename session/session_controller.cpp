@@ -8,6 +8,7 @@
 
 #include "base/output_file.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "export/grid_csv.h"
 #include "session/structure_view.h"
 #include "session/table_output.h"
@@ -337,16 +338,7 @@ size_t SessionController::readFirstPage() {
 }
 
 void SessionController::showTableStatus() {
-  // 4,581: digits in groups of three.
-  const auto number = [](int64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-      grouped += digits[i];
-    }
-    return grouped;
-  };
+  const auto number = [](int64_t n) { return groupedDigits(uint64_t(n)); };
   std::string text = tableLabel_ + (deletedShown_ ? texts::kDeletedRowsOf : "") + ": ";
   if (rangeTo_ == 0) {
     text += texts::kStatusNoRows;

@@ -3,7 +3,9 @@ statuses, and the view and trigger texts it prints fed back to a real server."""
 
 import csv
 import io
+import json
 import os
+import pty
 import re
 import resource
 import shutil
@@ -12,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture"))
@@ -1265,6 +1268,59 @@ if __name__ == "__main__":
     unittest.main()
 
 
+def recover_on_terminal(*args):
+    """Runs with stderr on a pseudo-terminal, as in a person's shell: the
+    status, stdout, and all that was drawn on the terminal."""
+    master, slave = pty.openpty()
+    with tempfile.TemporaryFile() as out:
+        p = subprocess.Popen([RECOVER, *args], stdout=out, stderr=slave, stdin=subprocess.DEVNULL)
+        os.close(slave)
+        drawn = b""
+        while True:
+            try:
+                piece = os.read(master, 65536)
+            except OSError:  # the program has ended and closed the terminal
+                break
+            if not piece:
+                break
+            drawn += piece
+        os.close(master)
+        p.wait()
+        out.seek(0)
+        return p.returncode, out.read().decode(), drawn.decode()
+
+
+class ProgressAndStop(unittest.TestCase):
+    """A long save draws one progress line on a terminal, never into a pipe
+    nor with --quiet; Ctrl-C stops it and says which tables were saved."""
+
+    def test_progress_only_on_a_terminal(self):
+        with tempfile.TemporaryDirectory(prefix="tavrin-progress-") as out:
+            status, said, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out)
+            self.assertEqual(status, 0, drawn)
+            self.assertIn("\rsaving long.long_rows: table 1 of 1, ", drawn)
+            self.assertRegex(drawn, r"[\d,]+ rows, [\d,]+ rows/s")
+            self.assertTrue(drawn.endswith("\r\x1b[K"), repr(drawn[-80:]))  # the line cleared at the end
+            self.assertIn("table long.long_rows: saved, 1000000 rows", said)
+            status, _, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out, "--force",
+                                                   "--quiet")
+            self.assertEqual((status, drawn), (0, ""))
+            status, _, err = recover("save", data("long_save"), "long", "--script", out, "--force")
+            self.assertEqual((status, err), (0, ""))
+
+    def test_ctrl_c_stops_a_save_cleanly(self):
+        with tempfile.TemporaryDirectory(prefix="tavrin-stop-") as out:
+            p = subprocess.Popen([RECOVER, "save", data("long_save"), "long", "--script", out], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+            time.sleep(0.3)
+            p.send_signal(signal.SIGINT)
+            said, err = (b.decode() for b in p.communicate(timeout=120))
+            self.assertEqual(p.returncode, 1, err)
+            self.assertIn("the save was stopped", err)
+            self.assertRegex(said, r"table long\.long_rows: not saved: after \d+ rows: the save was stopped")
+            self.assertEqual(os.listdir(out), [])  # no script cut short, under its name or another
+
+
 class Check(unittest.TestCase):
     """check reads every table whole and gives each object a verdict."""
 
@@ -1296,3 +1352,17 @@ class Check(unittest.TestCase):
             self.assertIn(data_file, lines[2])
             status, out, err = recover("check", folder, "rows", "pages_dynamic")
             self.assertEqual(status, 0, err)
+
+            # The same verdicts as JSON, one object a line, for scripts.
+            status, out, err = recover("check", folder, "--format", "json")
+            self.assertEqual(status, 1)
+            found = sorted((json.loads(line) for line in out.splitlines()), key=lambda o: o["name"])
+            self.assertEqual([(o["kind"], o["database"], o["name"], o["verdict"]) for o in found],
+                             [("table", "rows", "gone", "unreadable"), ("table", "rows", "pages_dynamic", "sound"),
+                              ("table", "rows", "pages_fixed", "damaged")])
+            self.assertTrue(found[0]["reason"])
+            self.assertNotIn("rows", found[0])
+            self.assertEqual(found[1]["losses"], [])
+            self.assertGreater(found[1]["rows"], found[2]["rows"])
+            self.assertIn(data_file, found[2]["losses"][0])
+            self.assertEqual(recover("check", folder, "--format", "xml")[0], 2)

@@ -451,6 +451,19 @@ class DroppedTable(unittest.TestCase):
         self.assertEqual(status, 0, err)
         self.assertEqual(out, self.answer)
 
+        # The same list as JSON, for scripts; --read's rows take no JSON.
+        status, out, err = recover("lost", data("lost_tables"), "--definitions", self.definitions, "--format", "json")
+        self.assertEqual(status, 0, err)
+        (index,) = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual((index["table"], index["space"], index["records"]), ("gone.dropped", 0, 4000))
+        self.assertTrue(index["file"].endswith("ibdata1"))
+        self.assertEqual(index["definition"], self.definitions + " line 2")
+        status, out, err = recover("lost", data("lost_tables"), "--format", "json")
+        self.assertEqual(status, 0, err)
+        self.assertEqual([json.loads(line)["why"] for line in out.splitlines()], [None])
+        self.assertEqual(recover("lost", data("lost_tables"), "--definitions", self.definitions, "--read", "0:1",
+                                 "--format", "json")[0], 2)
+
     def test_lost_found_database_of_the_folder(self):
         status, out, err = recover("list", data("lost_tables"))
         unnamed = re.search(r"    lost\+found\n      Tables\n        (index_\d+)\n", out)
