@@ -420,6 +420,8 @@ std::vector<SavedObject> SaveJob::saveTable(StatementTarget& target, ServerConne
   saved.rows = work.sent;
   if (!sent) {
     saved.detail = texts::kAfterRows + std::to_string(work.sent) + texts::kRowsColon + sent.reason();
+    // A script cut short is not written at all; a server keeps what it was sent.
+    if (server) saved.detail += texts::kLeftPartialOnServer;
     if (stopped()) saved.outcome = SaveOutcome::NotSaved;
     return {saved};
   }

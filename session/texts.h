@@ -101,6 +101,8 @@ inline constexpr const char* kSaveStopped = "the save was stopped";
 inline constexpr const char* kScriptExists = " exists already";
 inline constexpr const char* kScriptNotWritten = " was not written: the save was stopped";
 inline constexpr const char* kAfterRows = "after ";
+inline constexpr const char* kLeftPartialOnServer =
+    "; the table stays on the server with the rows sent: drop it (or save with --replace) before saving it again";
 inline constexpr const char* kRowsColon = " rows: ";
 inline constexpr const char* kRowsNotSaved = "its rows were not saved: ";
 inline constexpr const char* kSavedWithoutValue =

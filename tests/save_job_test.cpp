@@ -167,9 +167,13 @@ TEST(SaveJob, RowsGoInStatementsAndStopLeavesTheRestUnsaved) {
   s.all("inno");
   std::atomic<bool> stop{false};
   uint64_t seen = 0;
+  size_t tables = 0, lastNumber = 0;
   SaveJob job(s.session, test::shippedCatalogue(), {});
   job.onProgress([&](const SaveProgress& p) {
     seen = p.totalRows;
+    tables = p.tables;
+    EXPECT_GE(p.tableNumber, lastNumber);  // one worker: the tables in turn
+    lastNumber = p.tableNumber;
     if (p.table == "big" && p.tableRows > 0) stop = true;
   });
   s.request.workers = 1;
@@ -179,6 +183,11 @@ TEST(SaveJob, RowsGoInStatementsAndStopLeavesTheRestUnsaved) {
   auto lines = linesByObject(report);
   EXPECT_EQ(lines["table apart_compact"], "table inno.apart_compact: saved, 4 rows");
   EXPECT_NE(lines["table big"].find("table inno.big: not saved: after "), std::string::npos) << lines["table big"];
+  // What was sent stays on the server, and the line says so.
+  EXPECT_NE(lines["table big"].find("the table stays on the server with the rows sent"), std::string::npos);
+  EXPECT_EQ(tables, size_t(std::count_if(s.request.objects.begin(), s.request.objects.end(),
+                                         [](const NodeTarget& o) { return o.kind == NodeTarget::Kind::Table; })));
+  EXPECT_GT(lastNumber, 1u);
   EXPECT_EQ(lines["table unique_key"], "table inno.unique_key: not saved: the save was stopped");
   EXPECT_GT(seen, 0u);
 }
