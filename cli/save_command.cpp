@@ -186,6 +186,7 @@ Status saveCommand(const Invocation& a, const std::string& exeFolder, std::ostre
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   warnOf(**recovery, err);
+  for (const std::string& note : report.notes) err << kProgram << ": note: " << note << '\n';
   size_t notSaved = 0;
   for (const SavedObject& o : report.objects) {
     out << o.line() << '\n';

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "export/load_data_rows.h"
 #include "export/sql_rows.h"
 #include "render/value_renderer.h"
 #include "tabledef/row_batch.h"
@@ -17,6 +18,8 @@ namespace {
 // A batch is handed to a formatter at about this many bytes of rows.
 constexpr size_t kBatchBytes = 256 << 10;
 constexpr size_t kBatchRows = 4096;
+// The data of one LOAD DATA: a few large loads rather than many commits.
+constexpr size_t kLoadBytes = 16 << 20;
 
 struct Statement {
   std::string text;
@@ -93,13 +96,15 @@ class Exchange {
   bool inputEnded_ = false, abandoned_ = false;
 };
 
-// The statements of one batch; each row counted in the statement it ends in.
-Formatted format(const RowBatch& batch, ValueRenderer& renderer, SqlInsertWriter& writer) {
+// The statements (or data blocks) of one batch; each row counted in the
+// one it ends in. `terminator` is what the writer ends each with.
+template <class Writer>
+Formatted format(const RowBatch& batch, ValueRenderer& renderer, Writer& writer, size_t terminator) {
   Formatted formatted;
   std::string out;
   uint64_t pending = 0;
   auto flush = [&] {
-    out.resize(out.size() - 2);  // the ";\n" the writer ends a statement with
+    out.resize(out.size() - terminator);
     formatted.statements.push_back({std::move(out), pending});
     out.clear();
   };
@@ -117,44 +122,77 @@ Formatted format(const RowBatch& batch, ValueRenderer& renderer, SqlInsertWriter
 }  // namespace
 
 InsertPipeline::InsertPipeline(const TableDefinition& table, const CollationCatalogue& catalogue,
-                               std::string tableName, std::vector<size_t> columns, unsigned formatters)
+                               std::string tableName, std::vector<size_t> columns, unsigned formatters, RowsForm form)
     : table_(table),
       catalogue_(catalogue),
       tableName_(std::move(tableName)),
       columns_(std::move(columns)),
-      formatters_(std::max(1u, formatters)) {}
+      formatters_(std::max(1u, formatters)),
+      form_(form) {}
+
+std::vector<std::string> InsertPipeline::names() const {
+  std::vector<std::string> names;
+  for (size_t i : columns_) names.push_back(table_.columns[i].name);
+  return names;
+}
+
+std::string InsertPipeline::loadStatement() const {
+  return LoadDataWriter::statement(tableName_, names(), ValueDecoder(table_, catalogue_), columns_);
+}
 
 PipelineEnd InsertPipeline::run(const Walk& walk, const Send& send, const std::function<bool()>& stopRequested) const {
   Exchange exchange(2 * formatters_ + 2);
   PipelineEnd end;
   std::mutex endMutex;
-  std::vector<std::string> names;
-  for (size_t i : columns_) names.push_back(table_.columns[i].name);
+  const std::vector<std::string> names = this->names();
   std::vector<std::thread> formatters;
   for (unsigned f = 0; f < formatters_; ++f) {
     formatters.emplace_back([&] {
       const TimeZone utc = TimeZone::utc();
       ValueRenderer renderer(table_, catalogue_, TextForm{true, 0, utc});
-      SqlInsertWriter writer(tableName_, names, columns_, utc);
       size_t number = 0;
-      for (RowBatch batch; exchange.take(number, batch);) exchange.done(number, format(batch, renderer, writer));
+      if (form_ == RowsForm::LoadData) {
+        LoadDataWriter writer(columns_, utc);
+        for (RowBatch batch; exchange.take(number, batch);) exchange.done(number, format(batch, renderer, writer, 0));
+        return;
+      }
+      SqlInsertWriter writer(tableName_, names, columns_, utc);
+      // Each statement ends with the ";\n" the sender does not send.
+      for (RowBatch batch; exchange.take(number, batch);) exchange.done(number, format(batch, renderer, writer, 2));
     });
   }
   std::thread sender([&] {
-    for (Formatted f; exchange.next(f);) {
-      for (const Statement& s : f.statements) {
-        Status sent = send(s.text, s.rows);
-        std::lock_guard<std::mutex> lock(endMutex);
-        if (!sent) {
-          end.failure = sent;
-          exchange.abandon();
-          return;
-        }
-        end.sent += s.rows;
-      }
+    // Loads gather the blocks of several batches.
+    Statement load;
+    const auto sendOne = [&](const Statement& s) {
+      Status sent = send(s.text, s.rows);
       std::lock_guard<std::mutex> lock(endMutex);
-      end.unreadable += f.unreadable;
+      if (!sent) {
+        end.failure = sent;
+        exchange.abandon();
+        return false;
+      }
+      end.sent += s.rows;
+      return true;
+    };
+    for (Formatted f; exchange.next(f);) {
+      {
+        std::lock_guard<std::mutex> lock(endMutex);
+        end.unreadable += f.unreadable;
+      }
+      for (Statement& s : f.statements) {
+        if (form_ == RowsForm::Insert) {
+          if (!sendOne(s)) return;
+          continue;
+        }
+        load.text += s.text;
+        load.rows += s.rows;
+        if (load.text.size() < kLoadBytes) continue;
+        if (!sendOne(load)) return;
+        load = Statement{};
+      }
     }
+    if (load.rows > 0) sendOne(load);
   });
   RowBatch batch;
   end.walk = walk([&](const RowValues& row) {

@@ -1,8 +1,8 @@
 #pragma once
-// The rows of a table as multi-row INSERT statements, made by several
-// threads at once while the rows are read and the statements sent: the
-// reader copies rows into batches, formatters turn each batch into
-// statements, and one sender hands them on in row order.
+// The rows of a table as multi-row INSERT statements, or as the data of
+// LOAD DATA, made by several threads at once while the rows are read and
+// sent: the reader copies rows into batches, formatters turn each batch
+// into statements or data, and one sender hands them on in row order.
 
 #include <cstdint>
 #include <functional>
@@ -23,27 +23,35 @@ struct PipelineEnd {
   Status failure = Ok{};    // the first refusal of `send`; nothing is sent after it
 };
 
+enum class RowsForm { Insert, LoadData };
+
 class InsertPipeline {
  public:
   // Walks the rows into the sink, asking `stopped` between pages.
   using Walk = std::function<WalkEnd(const RowSink& sink, const std::function<bool()>& stopped)>;
-  // Takes one statement (without a terminator) holding `rows` rows.
+  // Takes one statement (without a terminator), or one load's data, holding `rows` rows.
   using Send = std::function<Status(std::string_view statement, uint64_t rows)>;
 
   // `columns` index the table's columns that the statements give values for.
   InsertPipeline(const TableDefinition& table, const CollationCatalogue& catalogue, std::string tableName,
-                 std::vector<size_t> columns, unsigned formatters);
+                 std::vector<size_t> columns, unsigned formatters, RowsForm form = RowsForm::Insert);
+
+  // The LOAD DATA statement that each load of the data goes with.
+  std::string loadStatement() const;
 
   // Runs the walk to its end, or until `stopRequested` says yes or a
   // statement is refused.
   PipelineEnd run(const Walk& walk, const Send& send, const std::function<bool()>& stopRequested) const;
 
  private:
+  std::vector<std::string> names() const;
+
   const TableDefinition& table_;
   const CollationCatalogue& catalogue_;
   std::string tableName_;
   std::vector<size_t> columns_;
   unsigned formatters_;
+  RowsForm form_;
 };
 
 }  // namespace tavrin

@@ -1,6 +1,9 @@
 #include "export/mariadb_link.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <mysql.h>
@@ -15,10 +18,14 @@ constexpr unsigned kConnectTimeoutSeconds = 10;
 
 using Handle = std::unique_ptr<MYSQL, decltype(&mysql_close)>;
 
-Result<Handle> openConnection(const ServerAddress& address) {
+// With `localInfile`, the connection may run LOAD DATA LOCAL INFILE; its
+// data then comes only from the handler the connection sets, never a file.
+Result<Handle> openConnection(const ServerAddress& address, bool localInfile = false) {
   Handle connection(mysql_init(nullptr), &mysql_close);
   if (!connection) return ioFailure("the client library cannot make a connection");
   mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  const unsigned int infile = localInfile ? 1 : 0;
+  mysql_options(connection.get(), MYSQL_OPT_LOCAL_INFILE, &infile);
   mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   const unsigned port = unsigned(std::strtoul(address.port.c_str(), nullptr, 10));
   if (!mysql_real_connect(connection.get(), address.server.c_str(), address.user.c_str(), address.password.c_str(),
@@ -30,7 +37,29 @@ Result<Handle> openConnection(const ServerAddress& address) {
 
 class MariadbConnection : public ServerConnection {
  public:
-  explicit MariadbConnection(Handle handle) : handle_(std::move(handle)) {}
+  explicit MariadbConnection(Handle handle) : handle_(std::move(handle)) {
+    // Whatever file the server names, it gets the data of the load under
+    // way, or nothing: no file of this computer is ever read for it.
+    mysql_set_local_infile_handler(handle_.get(), &MariadbConnection::openData, &MariadbConnection::readData,
+                                   &MariadbConnection::endData, &MariadbConnection::dataError, this);
+    auto on = firstValue("SELECT @@local_infile");
+    takesLoadData_ = on && *on && **on == "1";
+  }
+
+  bool takesLoadData() override { return takesLoadData_; }
+
+  Status loadData(std::string_view statement, std::string_view data, uint64_t rows) override {
+    data_ = data;
+    read_ = 0;
+    const Status loaded = execute(statement);  // proven one statement first, as every other
+    data_ = {};
+    if (!loaded) return loaded;
+    const uint64_t taken = mysql_affected_rows(handle_.get());
+    if (taken == rows) return Ok{};
+    const char* info = mysql_info(handle_.get());
+    return ioFailure("the server took " + std::to_string(taken) + " of " + std::to_string(rows) + " rows" +
+                     (info ? std::string(" (") + info + ")" : "") + "; a row that repeats a unique key is skipped");
+  }
 
   Result<std::optional<std::string>> firstValue(std::string_view query) override {
     if (mysql_real_query(handle_.get(), query.data(), query.size()) != 0) return serverFailure();
@@ -55,8 +84,28 @@ class MariadbConnection : public ServerConnection {
   }
 
  private:
+  static int openData(void** state, const char*, void* connection) {
+    *state = connection;
+    return 0;
+  }
+  static int readData(void* state, char* buffer, unsigned int size) {
+    auto* self = static_cast<MariadbConnection*>(state);
+    const size_t n = std::min<size_t>(size, self->data_.size() - self->read_);
+    std::memcpy(buffer, self->data_.data() + self->read_, n);
+    self->read_ += n;
+    return int(n);
+  }
+  static void endData(void*) {}
+  static int dataError(void*, char* message, unsigned int size) {
+    std::snprintf(message, size, "the rows could not be handed to the server");
+    return 2000;  // CR_UNKNOWN_ERROR
+  }
+
   Failure serverFailure() { return ioFailure(mysql_error(handle_.get())); }
   Handle handle_;
+  bool takesLoadData_ = false;
+  std::string_view data_;  // the data of the load under way
+  size_t read_ = 0;
 };
 
 }  // namespace
@@ -68,7 +117,7 @@ Status testMariadbConnection(const ServerAddress& address) {
 }
 
 Result<std::unique_ptr<ServerConnection>> connectMariadb(const ServerAddress& address) {
-  auto handle = openConnection(address);
+  auto handle = openConnection(address, true);
   if (!handle) return handle.failure();
   auto connection = std::make_unique<MariadbConnection>(std::move(*handle));
   for (const std::string& statement : saveSessionStatements()) {

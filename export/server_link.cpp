@@ -55,4 +55,8 @@ std::string connectionFailureText(const ServerAddress& address, unsigned error, 
   return clientText + ". " + what;
 }
 
+Status ServerConnection::loadData(std::string_view, std::string_view, uint64_t) {
+  return unsupported("this connection does not take LOAD DATA LOCAL INFILE");
+}
+
 }  // namespace tavrin

@@ -138,6 +138,9 @@ ValueDecoder::ValueDecoder(const TableDefinition& table, const CollationCatalogu
     f.bits = c.fieldType == FieldType::Bit ? std::min(c.fieldLength, kMaxBitWidth) : 0;
     f.twoDigitYear = c.fieldType == FieldType::Year && c.fieldLength == 2;
     f.textIsStoredBytes = (f.shape == ColumnShape::String || column.layout == Layout::Blob) && !column.binary;
+    f.valuesAreText = f.textIsStoredBytes || column.layout == Layout::Enum || column.layout == Layout::Set ||
+                      column.layout == Layout::Json || column.layout == Layout::Inet4 ||
+                      column.layout == Layout::Inet6 || column.layout == Layout::Uuid;
     f.charset = charset;
     f.encoding = isUtf8Charset(charset)   ? ColumnFormat::Encoding::Utf8
                  : isWideCharset(charset) ? ColumnFormat::Encoding::Wide

@@ -31,6 +31,9 @@ struct ColumnFormat {
   // Text that is the column's stored bytes in `charset` (CHAR, VARCHAR,
   // TEXT), not a name or a form made of them (ENUM, SET, JSON, UUID, INET).
   bool textIsStoredBytes = false;
+  // Values of kind Text: strings, and the names or forms above. The others
+  // are numbers, dates and times, BIT, or bytes (binary strings, geometry).
+  bool valuesAreText = false;
   std::string charset;
   // How the character set holds text, settled once per column.
   enum class Encoding { Utf8, Wide, Other } encoding = Encoding::Other;

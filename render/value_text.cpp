@@ -151,4 +151,39 @@ bool appendSqlLiteral(std::string& out, const Value& v, const ColumnFormat& f, c
   }
 }
 
+namespace {
+
+void appendLoadEscaped(std::string& out, std::string_view bytes) {
+  for (const char c : bytes) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\0': out += "\\0"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
+bool appendLoadField(std::string& out, const Value& v, const ColumnFormat& f, const TimeZone& zone) {
+  switch (v.kind) {
+    case ValueKind::Null: out += "\\N"; return true;
+    case ValueKind::External: return false;
+    case ValueKind::Text: appendLoadEscaped(out, f.textIsStoredBytes ? v.stored.chars() : v.text); return true;
+    case ValueKind::Binary:
+    case ValueKind::Geometry: appendLoadEscaped(out, v.stored.chars()); return true;
+    case ValueKind::Bits: out += std::to_string(v.unsignedInteger); return true;
+    case ValueKind::Float:
+      if (f.scale >= kNotFixedDecimals) {
+        appendFloatExactly(out, float(v.real));
+        return true;
+      }
+      appendPlainText(out, v, f, zone);
+      return true;
+    default: appendPlainText(out, v, f, zone); return true;
+  }
+}
+
 }  // namespace tavrin

@@ -36,4 +36,12 @@ void appendValueText(std::string& out, const Value& value, const ColumnFormat& f
 // false, and nothing is appended.
 bool appendSqlLiteral(std::string& out, const Value& value, const ColumnFormat& format, const TimeZone& zone);
 
+// The value as a field of LOAD DATA ... CHARACTER SET binary with its
+// default escapes: \N for NULL; a string as its stored bytes where the
+// column keeps them (else as UTF-8), bytes as they are, BIT as its number,
+// the rest as the text of its literal; a tab, newline, NUL or backslash
+// escaped by a backslash. A value kept apart and not read has none: false,
+// and nothing is appended.
+bool appendLoadField(std::string& out, const Value& value, const ColumnFormat& format, const TimeZone& zone);
+
 }  // namespace tavrin

@@ -241,6 +241,7 @@ std::vector<SaveJob::Database> SaveJob::databasesOf(const SaveRequest& request) 
 SaveReport SaveJob::run(const SaveRequest& request, const std::atomic<bool>& stop) {
   stop_ = &stop;
   totalRows_ = 0;
+  notes_.clear();
   tablesBegun_.clear();
   tables_ = size_t(std::count_if(request.objects.begin(), request.objects.end(),
                                  [](const NodeTarget& o) { return o.kind == NodeTarget::Kind::Table; }));
@@ -248,6 +249,7 @@ SaveReport SaveJob::run(const SaveRequest& request, const std::atomic<bool>& sto
   SaveReport report;
   for (const Database& database : databasesOf(request)) saveDatabase(database, request, report);
   noteForeignKeysToTablesNotSaved(report.objects);
+  report.notes = notes_;
   report.stopped = stopped();
   for (const SavedObject& o : report.objects) report.rows += o.outcome == SaveOutcome::Saved ||
                                                                      o.outcome == SaveOutcome::SavedWithLosses
@@ -338,6 +340,7 @@ void SaveJob::saveOnServer(const Database& database, const SaveRequest& request,
     return;
   }
   saved.push_back(databaseMade(database, leftOut));
+  if (!(*server)->takesLoadData() && notes_.empty()) notes_.push_back(texts::kNoLoadData);
   addPassedOver(database, saved);
   saveTables(**server, database, request, saved);
   std::vector<std::string> unmade = tablesNotMade(database, saved);
@@ -416,7 +419,7 @@ std::vector<SavedObject> SaveJob::saveTable(StatementTarget& target, ServerConne
   }
   if (!rows) return {withoutRows(std::move(saved), definition, rows.reason())};
   TableWork work;
-  Status sent = sendRows(target, database, saved.name, **rows, work);
+  Status sent = sendRows(target, server, database, saved.name, **rows, work);
   saved.rows = work.sent;
   if (!sent) {
     saved.detail = texts::kAfterRows + std::to_string(work.sent) + texts::kRowsColon + sent.reason();
@@ -462,7 +465,7 @@ SavedObject SaveJob::saveDeletedRows(StatementTarget& target, ServerConnection* 
     return saved;
   }
   TableWork work;
-  Status sent = sendRows(target, database, saved.name, table, work, true);
+  Status sent = sendRows(target, server, database, saved.name, table, work, true);
   saved.rows = work.sent;
   if (!sent) {
     saved.detail = texts::kAfterRows + std::to_string(work.sent) + texts::kRowsColon + sent.reason();
@@ -487,10 +490,10 @@ bool hasTimestampColumn(const TableDefinition& definition) {
 // Every row in multi-row INSERT statements, made on every core while the
 // rows are read and sent. MyISAM tables build their keys once, after the
 // rows.
-Status SaveJob::sendRows(StatementTarget& target, const Database& database, const std::string& name,
-                         TableRows& table, TableWork& work, bool deleted) {
+Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, const Database& database,
+                         const std::string& name, TableRows& table, TableWork& work, bool deleted) {
   const TableDefinition& definition = table.definition();
-  const bool keysAfter = definition.engineCode == kEngineMyisam;
+  const bool keysAfter = definition.engineCode == kEngineMyisam || definition.engineCode == kEngineAria;
   const std::string quoted = quoteIdentifier(name);
   // The CSV engine keeps a TIMESTAMP as text of the zone it was written in:
   // the same text goes in, in the zone the server's own sessions read it.
@@ -501,14 +504,20 @@ Status SaveJob::sendRows(StatementTarget& target, const Database& database, cons
   if (keysAfter) {
     if (Status s = target.execute("ALTER TABLE " + quoted + " DISABLE KEYS"); !s) return s;
   }
+  // A server that takes LOAD DATA LOCAL INFILE gets the rows that way, its
+  // fastest; a CSV table's text values keep the INSERT statements' path.
+  const bool load = server && server->takesLoadData() && !timesAsWritten && definition.engineCode != kEngineCsv;
   const InsertPipeline pipeline(definition, catalogue_, name, shownColumns(definition),
-                                std::max(1u, std::thread::hardware_concurrency()));
+                                std::max(1u, std::thread::hardware_concurrency()),
+                                load ? RowsForm::LoadData : RowsForm::Insert);
+  const std::string loadStatement = load ? pipeline.loadStatement() : std::string();
   const PipelineEnd end = pipeline.run(
       [&](const RowSink& sink, const std::function<bool()>& stop) {
         return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
       },
       [&](std::string_view statement, uint64_t rows) {
-        Status sent = target.execute(statement, StatementKind::Rows);
+        Status sent = load ? server->loadData(loadStatement, statement, rows)
+                           : target.execute(statement, StatementKind::Rows);
         if (sent) reportProgress(database.name, name, work.sent += rows, rows);
         return sent;
       },

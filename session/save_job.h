@@ -65,6 +65,7 @@ struct SavedObject {
 
 struct SaveReport {
   std::vector<SavedObject> objects;
+  std::vector<std::string> notes;  // said once for the whole save
   uint64_t rows = 0;
   bool stopped = false;
   bool allSaved() const;
@@ -117,8 +118,8 @@ class SaveJob {
                                      size_t table, const SaveRequest& request);
   SavedObject saveDeletedRows(StatementTarget& target, ServerConnection* server, const Database& database,
                               const std::string& tableName, TableRows& table, const SaveRequest& request);
-  Status sendRows(StatementTarget& target, const Database& database, const std::string& name, TableRows& table,
-                  TableWork& work, bool deleted = false);
+  Status sendRows(StatementTarget& target, ServerConnection* server, const Database& database, const std::string& name,
+                  TableRows& table, TableWork& work, bool deleted = false);
   void addPassedOver(const Database& database, std::vector<SavedObject>& saved) const;
   std::vector<std::string> tablesNotMade(const Database& database, const std::vector<SavedObject>& saved) const;
   // Views that read a table or view in `unmade` are not made, and join it.
@@ -138,6 +139,7 @@ class SaveJob {
   std::function<void(const SaveProgress&)> progress_;
   const std::atomic<bool>* stop_ = nullptr;
   std::mutex progressMutex_;
+  std::vector<std::string> notes_;
   uint64_t totalRows_ = 0;  // guarded by progressMutex_
   std::vector<std::string> tablesBegun_;  // guarded by progressMutex_
   size_t tables_ = 0;

@@ -710,6 +710,7 @@ void SessionController::runSave(SaveRequest request) {
   };
   SaveReport saved = recovery_.save(request, recovery_.stopFlag(), progress);
   if (!saved.stopped) ui_.setProgress(tables, tables);
+  for (const std::string& note : saved.notes) report(note);
   for (const SavedObject& object : saved.objects) report(object.line());
   waitWhileAsked();
   sayHowTheSaveEnded(saved, request);

@@ -242,10 +242,11 @@ Status checkBytes(std::string_view text) {
   return Ok{};
 }
 
-// The statements a script of ours starts with; the client runs only `use`
-// of these itself, and reads its name with backslash escapes of its own.
+// The statements a save of ours starts with (LOAD only into a server); the
+// client runs only `use` of these itself, and reads its name with backslash
+// escapes of its own.
 Status checkLeadingWord(const Token& first, std::string_view text, StatementKind kind) {
-  static constexpr std::string_view kPlain[] = {"ALTER", "CREATE", "DROP", "INSERT", "SET", "USE"};
+  static constexpr std::string_view kPlain[] = {"ALTER", "CREATE", "DROP", "INSERT", "LOAD", "SET", "USE"};
   if (first.kind != Lex::Word || first.at != text.find_first_not_of(" \t\r\n")) {
     return damaged("the statement does not start with its keyword");
   }

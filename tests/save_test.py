@@ -9,6 +9,7 @@ import gzip
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -180,6 +181,40 @@ class SaveRoundTrip(unittest.TestCase):
             expected = sorted(f.read().split(b"\n")[1:])
         self.assertEqual(rows_of(self.target, "csvdb", "stamps", zone="+05:00"), expected)
         self.drop(["csvdb"])
+
+
+class LoadDataGuards(unittest.TestCase):
+    """Rows go into a server by LOAD DATA LOCAL INFILE, which skips a row
+    that repeats a unique key where an INSERT fails: the save counts what
+    the server took and fails the table. A server whose local_infile is off
+    gets INSERT statements, and the save says so."""
+
+    def test_skipped_rows_fail_the_table_and_inserts_where_load_data_is_off(self):
+        with tempfile.TemporaryDirectory(prefix="tavrin-dup-") as work, fixture.fresh_server() as server:
+            folder = os.path.join(work, "db")
+            os.makedirs(folder)
+            for ext in (".frm", ".MYD", ".MYI"):
+                shutil.copyfile(os.path.join(data("myisam_rows"), "rows", "exactly_1000" + ext),
+                                os.path.join(folder, "exactly_1000" + ext))
+            # The second row of the fixed-length rows made a copy of the first: id 1 twice.
+            with open(os.path.join(folder, "exactly_1000.MYD"), "r+b") as f:
+                first = f.read(7)
+                f.seek(7)
+                f.write(first)
+            definitions = os.path.join(work, "keyed.sql")
+            with open(definitions, "w") as f:
+                f.write("CREATE TABLE exactly_1000 (id INT NOT NULL, PRIMARY KEY (id)) ENGINE=MyISAM;\n")
+            save = ["save", work, "db", "--definitions", definitions, "--definitions-first", "--replace", "--server",
+                    "localhost", "--socket", server.socket, "--user", "root"]
+            status, out, err = recover(*save)
+            self.assertEqual(status, 1)
+            self.assertIn("table db.exactly_1000: failed: after 0 rows: the server took 999 of 1000 rows", out)
+            self.assertNotIn("LOAD DATA", err)
+            server.client("SET GLOBAL local_infile = 0;")
+            status, out, err = recover(*save)
+            self.assertEqual(status, 1)
+            self.assertIn("Duplicate entry '1' for key 'PRIMARY'", out)
+            self.assertIn("note: the server does not take LOAD DATA LOCAL INFILE (its local_infile is off)", err)
 
 
 class DeletedRowsSaved(unittest.TestCase):
