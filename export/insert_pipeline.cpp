@@ -18,8 +18,6 @@ namespace {
 // A batch is handed to a formatter at about this many bytes of rows.
 constexpr size_t kBatchBytes = 256 << 10;
 constexpr size_t kBatchRows = 4096;
-// The data of one LOAD DATA: a few large loads rather than many commits.
-constexpr size_t kLoadBytes = 16 << 20;
 
 struct Statement {
   std::string text;
@@ -31,10 +29,12 @@ struct Formatted {
   uint64_t unreadable = 0;
 };
 
+}  // namespace
+
 // What the reader, the formatters and the sender share.
-class Exchange {
+class PipelineExchange {
  public:
-  explicit Exchange(size_t maxInFlight) : maxInFlight_(maxInFlight) {}
+  explicit PipelineExchange(size_t maxInFlight) : maxInFlight_(maxInFlight) {}
 
   // The reader: waits while enough batches are on their way.
   void put(RowBatch batch) {
@@ -96,6 +96,8 @@ class Exchange {
   bool inputEnded_ = false, abandoned_ = false;
 };
 
+namespace {
+
 // The statements (or data blocks) of one batch; each row counted in the
 // one it ends in. `terminator` is what the writer ends each with.
 template <class Writer>
@@ -141,7 +143,72 @@ std::string InsertPipeline::loadStatement() const {
 }
 
 PipelineEnd InsertPipeline::run(const Walk& walk, const Send& send, const std::function<bool()>& stopRequested) const {
-  Exchange exchange(2 * formatters_ + 2);
+  return runWith(walk, stopRequested, [&](PipelineExchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
+    for (Formatted f; exchange.next(f);) {
+      for (const Statement& s : f.statements) {
+        Status sent = send(s.text, s.rows);
+        std::lock_guard<std::mutex> lock(endMutex);
+        if (!sent) {
+          end.failure = sent;
+          exchange.abandon();
+          return;
+        }
+        end.sent += s.rows;
+      }
+      std::lock_guard<std::mutex> lock(endMutex);
+      end.unreadable += f.unreadable;
+    }
+  });
+}
+
+PipelineEnd InsertPipeline::runLoads(const Walk& walk, const Load& load, size_t bytesPerLoad,
+                                     const std::function<bool()>& stopRequested) const {
+  return runWith(walk, stopRequested, [&](PipelineExchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
+    // The blocks of the batch at hand, handed out one at a time.
+    Formatted batch;
+    size_t nextBlock = 0;
+    bool inputEnded = false;
+    const auto take = [&](std::string& block, uint64_t& rows) {
+      while (nextBlock == batch.statements.size()) {
+        if (inputEnded || !exchange.next(batch)) {
+          inputEnded = true;
+          return false;
+        }
+        nextBlock = 0;
+        std::lock_guard<std::mutex> lock(endMutex);
+        end.unreadable += batch.unreadable;
+      }
+      block = std::move(batch.statements[nextBlock].text);
+      rows = batch.statements[nextBlock++].rows;
+      return true;
+    };
+    while (!inputEnded) {
+      // One load: blocks until it holds `bytesPerLoad`, or the rows end.
+      size_t bytes = 0;
+      uint64_t rowsOfLoad = 0;
+      bool any = false;
+      const Status loaded = load([&](std::string& block, uint64_t& rows) {
+        if (bytes >= bytesPerLoad || !take(block, rows)) return false;
+        bytes += block.size();
+        rowsOfLoad += rows;
+        any = true;
+        return true;
+      });
+      std::lock_guard<std::mutex> lock(endMutex);
+      if (!loaded) {
+        end.failure = loaded;
+        exchange.abandon();
+        return;
+      }
+      end.sent += rowsOfLoad;
+      if (!any) return;
+    }
+  });
+}
+
+PipelineEnd InsertPipeline::runWith(const Walk& walk, const std::function<bool()>& stopRequested,
+                                    const std::function<void(PipelineExchange&, PipelineEnd&, std::mutex&)>& sendAll) const {
+  PipelineExchange exchange(2 * formatters_ + 2);
   PipelineEnd end;
   std::mutex endMutex;
   const std::vector<std::string> names = this->names();
@@ -161,39 +228,7 @@ PipelineEnd InsertPipeline::run(const Walk& walk, const Send& send, const std::f
       for (RowBatch batch; exchange.take(number, batch);) exchange.done(number, format(batch, renderer, writer, 2));
     });
   }
-  std::thread sender([&] {
-    // Loads gather the blocks of several batches.
-    Statement load;
-    const auto sendOne = [&](const Statement& s) {
-      Status sent = send(s.text, s.rows);
-      std::lock_guard<std::mutex> lock(endMutex);
-      if (!sent) {
-        end.failure = sent;
-        exchange.abandon();
-        return false;
-      }
-      end.sent += s.rows;
-      return true;
-    };
-    for (Formatted f; exchange.next(f);) {
-      {
-        std::lock_guard<std::mutex> lock(endMutex);
-        end.unreadable += f.unreadable;
-      }
-      for (Statement& s : f.statements) {
-        if (form_ == RowsForm::Insert) {
-          if (!sendOne(s)) return;
-          continue;
-        }
-        load.text += s.text;
-        load.rows += s.rows;
-        if (load.text.size() < kLoadBytes) continue;
-        if (!sendOne(load)) return;
-        load = Statement{};
-      }
-    }
-    if (load.rows > 0) sendOne(load);
-  });
+  std::thread sender([&] { sendAll(exchange, end, endMutex); });
   RowBatch batch;
   end.walk = walk([&](const RowValues& row) {
     batch.add(row);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@
 #include "tabledef/table_definition.h"
 
 namespace tavrin {
+
+class PipelineExchange;
 
 struct PipelineEnd {
   WalkEnd walk;
@@ -43,8 +46,19 @@ class InsertPipeline {
   // statement is refused.
   PipelineEnd run(const Walk& walk, const Send& send, const std::function<bool()>& stopRequested) const;
 
+  // The LOAD DATA form: `load` runs one LOAD DATA whose data it takes from
+  // `next` as the server asks for it (false: the load has all it gets), so
+  // that rows are read, formatted and loaded at once. A load takes blocks
+  // until it holds `bytesPerLoad`; loads follow until the rows end.
+  using NextBlock = std::function<bool(std::string& block, uint64_t& rows)>;
+  using Load = std::function<Status(const NextBlock& next)>;
+  PipelineEnd runLoads(const Walk& walk, const Load& load, size_t bytesPerLoad,
+                       const std::function<bool()>& stopRequested) const;
+
  private:
   std::vector<std::string> names() const;
+  PipelineEnd runWith(const Walk& walk, const std::function<bool()>& stopRequested,
+                      const std::function<void(PipelineExchange&, PipelineEnd&, std::mutex&)>& sendAll) const;
 
   const TableDefinition& table_;
   const CollationCatalogue& catalogue_;

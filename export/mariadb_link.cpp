@@ -48,16 +48,18 @@ class MariadbConnection : public ServerConnection {
 
   bool takesLoadData() override { return takesLoadData_; }
 
-  Status loadData(std::string_view statement, std::string_view data, uint64_t rows) override {
-    data_ = data;
+  Status loadData(std::string_view statement, const NextBlock& next) override {
+    next_ = &next;
+    block_.clear();
     read_ = 0;
+    given_ = 0;
     const Status loaded = execute(statement);  // proven one statement first, as every other
-    data_ = {};
+    next_ = nullptr;
     if (!loaded) return loaded;
     const uint64_t taken = mysql_affected_rows(handle_.get());
-    if (taken == rows) return Ok{};
+    if (taken == given_) return Ok{};
     const char* info = mysql_info(handle_.get());
-    return ioFailure("the server took " + std::to_string(taken) + " of " + std::to_string(rows) + " rows" +
+    return ioFailure("the server took " + std::to_string(taken) + " of " + std::to_string(given_) + " rows" +
                      (info ? std::string(" (") + info + ")" : "") + "; a row that repeats a unique key is skipped");
   }
 
@@ -90,8 +92,14 @@ class MariadbConnection : public ServerConnection {
   }
   static int readData(void* state, char* buffer, unsigned int size) {
     auto* self = static_cast<MariadbConnection*>(state);
-    const size_t n = std::min<size_t>(size, self->data_.size() - self->read_);
-    std::memcpy(buffer, self->data_.data() + self->read_, n);
+    while (self->read_ == self->block_.size()) {
+      uint64_t rows = 0;
+      if (!self->next_ || !(*self->next_)(self->block_, rows)) return 0;  // the end of the "file"
+      self->read_ = 0;
+      self->given_ += rows;
+    }
+    const size_t n = std::min<size_t>(size, self->block_.size() - self->read_);
+    std::memcpy(buffer, self->block_.data() + self->read_, n);
     self->read_ += n;
     return int(n);
   }
@@ -104,8 +112,10 @@ class MariadbConnection : public ServerConnection {
   Failure serverFailure() { return ioFailure(mysql_error(handle_.get())); }
   Handle handle_;
   bool takesLoadData_ = false;
-  std::string_view data_;  // the data of the load under way
+  const NextBlock* next_ = nullptr;  // where the load under way takes its data
+  std::string block_;
   size_t read_ = 0;
+  uint64_t given_ = 0;  // rows of the load under way handed to the server
 };
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string connectionFailureText(const ServerAddress& address, unsigned error, 
   return clientText + ". " + what;
 }
 
-Status ServerConnection::loadData(std::string_view, std::string_view, uint64_t) {
+Status ServerConnection::loadData(std::string_view, const NextBlock&) {
   return unsupported("this connection does not take LOAD DATA LOCAL INFILE");
 }
 

@@ -42,11 +42,12 @@ class ServerConnection : public StatementTarget {
   virtual Result<std::optional<std::string>> firstValue(std::string_view query) = 0;
   // Whether rows may go by LOAD DATA LOCAL INFILE (the server's local_infile is on).
   virtual bool takesLoadData() { return false; }
-  // Runs `statement`, a LOAD DATA LOCAL INFILE, with `data` (of `rows`
-  // rows) as the file the server asks for; no file is ever read for it. The
-  // server skips a row it cannot take where an INSERT would fail: fewer rows
-  // taken than given is a failure.
-  virtual Status loadData(std::string_view statement, std::string_view data, uint64_t rows);
+  // Runs `statement`, a LOAD DATA LOCAL INFILE, with the blocks `next`
+  // gives (false at the end; each with its rows) as the file the server asks
+  // for; no file is ever read for it. The server skips a row it cannot take
+  // where an INSERT would fail: fewer rows taken than given is a failure.
+  using NextBlock = std::function<bool(std::string& block, uint64_t& rows)>;
+  virtual Status loadData(std::string_view statement, const NextBlock& next);
 };
 
 using ServerConnector = std::function<Result<std::unique_ptr<ServerConnection>>(const ServerAddress&)>;

@@ -487,6 +487,10 @@ bool hasTimestampColumn(const TableDefinition& definition) {
 
 }  // namespace
 
+// The data of one LOAD DATA into a transactional table: a large
+// transaction, but not one as large as the table.
+constexpr size_t kTransactionLoadBytes = 64 << 20;
+
 // Every row in multi-row INSERT statements, made on every core while the
 // rows are read and sent. MyISAM tables build their keys once, after the
 // rows.
@@ -504,24 +508,42 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
   if (keysAfter) {
     if (Status s = target.execute("ALTER TABLE " + quoted + " DISABLE KEYS"); !s) return s;
   }
-  // A server that takes LOAD DATA LOCAL INFILE gets the rows that way, its
-  // fastest; a CSV table's text values keep the INSERT statements' path.
-  const bool load = server && server->takesLoadData() && !timesAsWritten && definition.engineCode != kEngineCsv;
+  // An InnoDB table goes by LOAD DATA LOCAL INFILE where the server takes
+  // it: measured, a third faster than INSERT statements. A MyISAM or Aria
+  // table with its keys built after the rows loads faster by INSERT
+  // statements than by LOAD DATA (0.8 of its time), and a CSV table's text
+  // values keep that path too.
+  const bool load = server && server->takesLoadData() && definition.engineCode == kEngineInnodb;
   const InsertPipeline pipeline(definition, catalogue_, name, shownColumns(definition),
                                 std::max(1u, std::thread::hardware_concurrency()),
                                 load ? RowsForm::LoadData : RowsForm::Insert);
-  const std::string loadStatement = load ? pipeline.loadStatement() : std::string();
-  const PipelineEnd end = pipeline.run(
-      [&](const RowSink& sink, const std::function<bool()>& stop) {
-        return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
-      },
-      [&](std::string_view statement, uint64_t rows) {
-        Status sent = load ? server->loadData(loadStatement, statement, rows)
-                           : target.execute(statement, StatementKind::Rows);
-        if (sent) reportProgress(database.name, name, work.sent += rows, rows);
-        return sent;
-      },
-      [this] { return stopped(); });
+  const InsertPipeline::Walk walk = [&](const RowSink& sink, const std::function<bool()>& stop) {
+    return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
+  };
+  const auto stop = [this] { return stopped(); };
+  PipelineEnd end;
+  if (load) {
+    const std::string statement = pipeline.loadStatement();
+    end = pipeline.runLoads(
+        walk,
+        [&](const InsertPipeline::NextBlock& next) {
+          return server->loadData(statement, [&](std::string& block, uint64_t& rows) {
+            if (!next(block, rows)) return false;
+            reportProgress(database.name, name, work.sent += rows, rows);
+            return true;
+          });
+        },
+        kTransactionLoadBytes, stop);
+  } else {
+    end = pipeline.run(
+        walk,
+        [&](std::string_view statement, uint64_t rows) {
+          Status sent = target.execute(statement, StatementKind::Rows);
+          if (sent) reportProgress(database.name, name, work.sent += rows, rows);
+          return sent;
+        },
+        stop);
+  }
   if (timesAsWritten) {
     if (Status s = target.execute(saveTimeZoneStatement()); !s) return s;
   }

@@ -9,7 +9,6 @@ import gzip
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -184,37 +183,32 @@ class SaveRoundTrip(unittest.TestCase):
 
 
 class LoadDataGuards(unittest.TestCase):
-    """Rows go into a server by LOAD DATA LOCAL INFILE, which skips a row
-    that repeats a unique key where an INSERT fails: the save counts what
-    the server took and fails the table. A server whose local_infile is off
-    gets INSERT statements, and the save says so."""
+    """InnoDB rows go into a server by LOAD DATA LOCAL INFILE, which may
+    skip a row that repeats a unique key where an INSERT fails: a table the
+    server did not take whole fails. A server whose local_infile is off gets
+    INSERT statements, and the save says so."""
 
-    def test_skipped_rows_fail_the_table_and_inserts_where_load_data_is_off(self):
+    def test_rows_a_key_refuses_fail_the_table_and_inserts_where_load_data_is_off(self):
         with tempfile.TemporaryDirectory(prefix="tavrin-dup-") as work, fixture.fresh_server() as server:
-            folder = os.path.join(work, "db")
-            os.makedirs(folder)
-            for ext in (".frm", ".MYD", ".MYI"):
-                shutil.copyfile(os.path.join(data("myisam_rows"), "rows", "exactly_1000" + ext),
-                                os.path.join(folder, "exactly_1000" + ext))
-            # The second row of the fixed-length rows made a copy of the first: id 1 twice.
-            with open(os.path.join(folder, "exactly_1000.MYD"), "r+b") as f:
-                first = f.read(7)
-                f.seek(7)
-                f.write(first)
+            # A unique key on the first three characters of labels that all start "row ".
             definitions = os.path.join(work, "keyed.sql")
             with open(definitions, "w") as f:
-                f.write("CREATE TABLE exactly_1000 (id INT NOT NULL, PRIMARY KEY (id)) ENGINE=MyISAM;\n")
-            save = ["save", work, "db", "--definitions", definitions, "--definitions-first", "--replace", "--server",
-                    "localhost", "--socket", server.socket, "--user", "root"]
-            status, out, err = recover(*save)
-            self.assertEqual(status, 1)
-            self.assertIn("table db.exactly_1000: failed: after 0 rows: the server took 999 of 1000 rows", out)
-            self.assertNotIn("LOAD DATA", err)
-            server.client("SET GLOBAL local_infile = 0;")
-            status, out, err = recover(*save)
-            self.assertEqual(status, 1)
-            self.assertIn("Duplicate entry '1' for key 'PRIMARY'", out)
-            self.assertIn("note: the server does not take LOAD DATA LOCAL INFILE (its local_infile is off)", err)
+                f.write("CREATE TABLE big (id INT NOT NULL PRIMARY KEY, label VARCHAR(40), amount DECIMAL(9,2), "
+                        "created DATETIME, UNIQUE KEY (label(3))) ENGINE=InnoDB;\n")
+            save = ["save", data("innodb_rows"), "inno", "big", "--definitions", definitions, "--definitions-first",
+                    "--replace", "--server", "localhost", "--socket", server.socket, "--user", "root"]
+            for infile in ("1", "0"):
+                server.client(f"SET GLOBAL local_infile = {infile};")
+                status, out, err = recover(*save)
+                self.assertEqual(status, 1, out)
+                self.assertIn("table inno.big: failed: ", out)
+                self.assertEqual("the server does not take LOAD DATA LOCAL INFILE" in err, infile == "0", err)
+            # Without the key the same table goes whole, by LOAD DATA, and equals the original.
+            server.client("SET GLOBAL local_infile = 1;")
+            status, out, err = recover("save", data("innodb_rows"), "inno", "big", "--replace", "--server", "localhost",
+                                       "--socket", server.socket, "--user", "root")
+            self.assertEqual((status, err), (0, ""))
+            self.assertIn("table inno.big: saved, 120000 rows", out)
 
 
 class DeletedRowsSaved(unittest.TestCase):
