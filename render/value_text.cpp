@@ -104,6 +104,17 @@ void appendValueText(std::string& out, const Value& v, const ColumnFormat& f, co
   }
 }
 
+namespace {
+
+// A FLOAT with a fixed number of decimals is stored rounded to them, and its
+// text gives it back; any other needs more digits than it shows.
+void appendFloatValue(std::string& out, const Value& v, const ColumnFormat& f, const TimeZone& zone) {
+  if (f.scale >= kNotFixedDecimals) appendFloatExactly(out, float(v.real));
+  else appendPlainText(out, v, f, zone);
+}
+
+}  // namespace
+
 bool appendSqlLiteral(std::string& out, const Value& v, const ColumnFormat& f, const TimeZone& zone) {
   switch (v.kind) {
     case ValueKind::Null: out += "NULL"; return true;
@@ -138,15 +149,7 @@ bool appendSqlLiteral(std::string& out, const Value& v, const ColumnFormat& f, c
       out.push_back('\'');
       return true;
     }
-    case ValueKind::Float:
-      // A FLOAT with a fixed number of decimals is stored rounded to them,
-      // and its text gives it back; any other needs more digits than it shows.
-      if (f.scale >= kNotFixedDecimals) {
-        appendFloatExactly(out, float(v.real));
-        return true;
-      }
-      appendPlainText(out, v, f, zone);
-      return true;
+    case ValueKind::Float: appendFloatValue(out, v, f, zone); return true;
     default: appendPlainText(out, v, f, zone); return true;
   }
 }
@@ -175,13 +178,7 @@ bool appendLoadField(std::string& out, const Value& v, const ColumnFormat& f, co
     case ValueKind::Binary:
     case ValueKind::Geometry: appendLoadEscaped(out, v.stored.chars()); return true;
     case ValueKind::Bits: out += std::to_string(v.unsignedInteger); return true;
-    case ValueKind::Float:
-      if (f.scale >= kNotFixedDecimals) {
-        appendFloatExactly(out, float(v.real));
-        return true;
-      }
-      appendPlainText(out, v, f, zone);
-      return true;
+    case ValueKind::Float: appendFloatValue(out, v, f, zone); return true;
     default: appendPlainText(out, v, f, zone); return true;
   }
 }

@@ -337,6 +337,11 @@ size_t SessionController::readFirstPage() {
   return count;
 }
 
+void SessionController::showRange() {
+  ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
+  showTableStatus();
+}
+
 void SessionController::showTableStatus() {
   const auto number = [](int64_t n) { return groupedDigits(uint64_t(n)); };
   std::string text = tableLabel_ + (deletedShown_ ? texts::kDeletedRowsOf : "") + ": ";
@@ -450,8 +455,7 @@ int SessionController::onNextPage() {
     }
     rangeFrom_ = rangeTo_;
     rangeTo_ += int64_t(rows);
-    ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
-    showTableStatus();
+    showRange();
   }
   publishRecords();
   ui_.showProgress(false);
@@ -485,8 +489,7 @@ int SessionController::onPreviousPage() {
     rangeFrom_ -= int64_t(kRowsPerPage);
     rangeTo_ = rangeFrom_ + int64_t(rows);
     lastPageRead_ = false;  // pages follow it
-    ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
-    showTableStatus();
+    showRange();
   }
   publishRecords();
   ui_.showProgress(false);
@@ -499,9 +502,8 @@ int SessionController::onFirstPage() {
   if (!table_ || !view_.previousEnabled) return 1;
   busy_.store(1, std::memory_order_release);
   ui_.showProgress(true);
-  const size_t count = readFirstPage();
-  ui_.setCaption(rangeCaption(0, int64_t(count)) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
-  showTableStatus();
+  readFirstPage();
+  showRange();
   publishRecords();
   ui_.showProgress(false);
   busy_.store(0, std::memory_order_release);
@@ -549,8 +551,7 @@ void SessionController::runLastPage() {
   view_.nextEnabled = !lastPageRead_;  // after Stop the walk may have ended short of the end
   rangeFrom_ = from;
   rangeTo_ = from + int64_t(rows);
-  ui_.setCaption(rangeCaption(rangeFrom_, rangeTo_) + (deletedShown_ ? texts::kDeletedRowsOf : ""));
-  showTableStatus();
+  showRange();
   publishRecords();
   ui_.showProgress(false);
   busy_.store(0, std::memory_order_release);

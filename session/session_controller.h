@@ -153,6 +153,8 @@ class SessionController {
   void publishRecords();
   // The status line of the table shown: its rows, of how many, and damage.
   void showTableStatus();
+  // The caption "A rows to B" of the page shown, and the status line.
+  void showRange();
 
   // Output pane and log together.
   void report(const std::string& line);
