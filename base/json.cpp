@@ -233,8 +233,6 @@ JsonObject& JsonObject::add(std::string_view key, std::string_view text) { retur
 
 JsonObject& JsonObject::add(std::string_view key, uint64_t number) { return member(key, std::to_string(number)); }
 
-JsonObject& JsonObject::add(std::string_view key, bool value) { return member(key, value ? "true" : "false"); }
-
 JsonObject& JsonObject::add(std::string_view key, const std::vector<std::string>& texts) {
   std::string list = "[";
   for (const std::string& t : texts) list += (list.size() > 1 ? "," : "") + jsonQuoted(t);

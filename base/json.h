@@ -47,7 +47,6 @@ class JsonObject {
   JsonObject& add(std::string_view key, std::string_view text);
   JsonObject& add(std::string_view key, const char* text) { return add(key, std::string_view(text)); }
   JsonObject& add(std::string_view key, uint64_t number);
-  JsonObject& add(std::string_view key, bool value);
   JsonObject& add(std::string_view key, const std::vector<std::string>& texts);
   JsonObject& addNull(std::string_view key);
   std::string text() const { return body_ + "}"; }

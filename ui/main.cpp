@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
   const Arguments args = parse(QApplication::arguments());
   if (!args.ok || (args.screenshot.isEmpty() && !(args.table.isEmpty() && args.definitions.isEmpty()))) {
     std::fprintf(stderr,
-                 "usage: tavrin-repair [FOLDER] | tavrin-repair --version | tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] "
-                 "[--definitions FILE.sql] [FOLDER]\n");
+                 "usage: tavrin-repair [FOLDER] | tavrin-repair --version |\n"
+                 "       tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] [--definitions FILE.sql] "
+                 "[FOLDER]\n");
     return 2;
   }
   const bool screenshot = !args.screenshot.isEmpty();
