@@ -6,9 +6,10 @@ Builds (once, cached) the tables with a real server, then measures per table:
   (b) loading that table's mariadb-dump into the same fresh server with mariadb
   (c) tavrin-recover save ... --script: writing the script
   (d) mariadb-dump of the table from a running server
-and prints (a)/(b) (goal: at most 1) and (c)/(d) (goal: at most 0.5), each
-time the best of RUNS runs. Both loads end with the same table (checked by
-CHECKSUM TABLE).
+  (e) loading the script (c) wrote into the fresh server with mariadb
+and prints (a)/(b) (goal: at most 0.5), (c)/(d) (goal: at most 0.5) and
+(e)/(b) (goal: at most 1), each time the best of RUNS runs. Every load ends
+with the same table (checked by CHECKSUM TABLE).
 
     bench/save_bench.py [build folder]
 """
@@ -70,15 +71,24 @@ def measure(recover, data, table, source, target, work):
         with open(dump, "wb") as f:
             return timed(dump_command, stdout=f)
 
+    def load_script():
+        reset()
+        with open(os.path.join(work, "bench.sql"), "rb") as f:
+            return timed(client(target), stdin=f)
+
     d = best(write_dump)
     c = best(write_script)
     a = best(save_to_server)
     saved = checksum(target, table)
     b = best(load_dump)
     loaded = checksum(target, table)
+    e = best(load_script)
+    scripted = checksum(target, table)
+    same = saved == loaded == scripted
     print(f"{table}: (a) save into a server {a:.2f} s, (b) load of its dump {b:.2f} s, (a)/(b) = {a / b:.2f} "
-          f"(goal at most 1); (c) script {c:.2f} s, (d) mariadb-dump {d:.2f} s, (c)/(d) = {c / d:.2f} "
-          f"(goal at most 0.5); checksums {'equal' if saved == loaded else 'DIFFER'}")
+          f"(goal at most 0.5); (c) script {c:.2f} s, (d) mariadb-dump {d:.2f} s, (c)/(d) = {c / d:.2f} "
+          f"(goal at most 0.5); (e) load of the script {e:.2f} s, (e)/(b) = {e / b:.2f} (goal at most 1); "
+          f"checksums {'equal' if same else 'DIFFER'}")
 
 
 def main():
