@@ -182,16 +182,25 @@ PipelineEnd InsertPipeline::runLoads(const Walk& walk, const Load& load, size_t 
       rows = batch.statements[nextBlock++].rows;
       return true;
     };
-    while (!inputEnded) {
-      // One load: blocks until it holds `bytesPerLoad`, or the rows end.
+    // One load a turn, begun only once it has a block (an empty table, or
+    // the rows ending with the load before, needs none): blocks until it
+    // holds `bytesPerLoad`, or the rows end.
+    std::string first;
+    uint64_t firstRows = 0;
+    while (take(first, firstRows)) {
       size_t bytes = 0;
       uint64_t rowsOfLoad = 0;
-      bool any = false;
+      bool firstGiven = false;
       const Status loaded = load([&](std::string& block, uint64_t& rows) {
-        if (bytes >= bytesPerLoad || !take(block, rows)) return false;
+        if (!firstGiven) {
+          firstGiven = true;
+          block = std::move(first);
+          rows = firstRows;
+        } else if (bytes >= bytesPerLoad || !take(block, rows)) {
+          return false;
+        }
         bytes += block.size();
         rowsOfLoad += rows;
-        any = true;
         return true;
       });
       std::lock_guard<std::mutex> lock(endMutex);
@@ -201,7 +210,6 @@ PipelineEnd InsertPipeline::runLoads(const Walk& walk, const Load& load, size_t 
         return;
       }
       end.sent += rowsOfLoad;
-      if (!any) return;
     }
   });
 }

@@ -515,12 +515,23 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
   // values keep that path too.
   const bool load = server && server->takesLoadData() && definition.engineCode == kEngineInnodb;
   const InsertPipeline pipeline(definition, catalogue_, name, shownColumns(definition),
-                                std::max(1u, std::thread::hardware_concurrency()),
-                                load ? RowsForm::LoadData : RowsForm::Insert);
+                                std::max(1u, std::thread::hardware_concurrency()), RowsForm::LoadData);
   const InsertPipeline::Walk walk = [&](const RowSink& sink, const std::function<bool()>& stop) {
     return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
   };
   const auto stop = [this] { return stopped(); };
+  const auto insert = [&] {
+    const InsertPipeline inserts(definition, catalogue_, name, shownColumns(definition),
+                                 std::max(1u, std::thread::hardware_concurrency()));
+    return inserts.run(
+        walk,
+        [&](std::string_view statement, uint64_t rows) {
+          Status sent = target.execute(statement, StatementKind::Rows);
+          if (sent) reportProgress(database.name, name, work.sent += rows, rows);
+          return sent;
+        },
+        stop);
+  };
   PipelineEnd end;
   if (load) {
     const std::string statement = pipeline.loadStatement();
@@ -534,15 +545,17 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
           });
         },
         kTransactionLoadBytes, stop);
+    // A table the server takes no LOAD DATA into (some of its own system
+    // tables) gets INSERT statements, when nothing of the loads stayed.
+    if (!end.failure && end.sent == 0 && !stopped()) {
+      auto count = server->firstValue("SELECT COUNT(*) FROM " + quoted);
+      if (count && *count && **count == "0") {
+        work.sent = 0;
+        end = insert();
+      }
+    }
   } else {
-    end = pipeline.run(
-        walk,
-        [&](std::string_view statement, uint64_t rows) {
-          Status sent = target.execute(statement, StatementKind::Rows);
-          if (sent) reportProgress(database.name, name, work.sent += rows, rows);
-          return sent;
-        },
-        stop);
+    end = insert();
   }
   if (timesAsWritten) {
     if (Status s = target.execute(saveTimeZoneStatement()); !s) return s;
