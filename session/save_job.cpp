@@ -514,16 +514,16 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
   // statements than by LOAD DATA (0.8 of its time), and a CSV table's text
   // values keep that path too.
   const bool load = server && server->takesLoadData() && definition.engineCode == kEngineInnodb;
-  const InsertPipeline pipeline(definition, catalogue_, name, shownColumns(definition),
-                                std::max(1u, std::thread::hardware_concurrency()), RowsForm::LoadData);
   const InsertPipeline::Walk walk = [&](const RowSink& sink, const std::function<bool()>& stop) {
     return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
   };
   const auto stop = [this] { return stopped(); };
+  const auto pipeline = [&](RowsForm form) {
+    return InsertPipeline(definition, catalogue_, name, shownColumns(definition),
+                          std::max(1u, std::thread::hardware_concurrency()), form);
+  };
   const auto insert = [&] {
-    const InsertPipeline inserts(definition, catalogue_, name, shownColumns(definition),
-                                 std::max(1u, std::thread::hardware_concurrency()));
-    return inserts.run(
+    return pipeline(RowsForm::Insert).run(
         walk,
         [&](std::string_view statement, uint64_t rows) {
           Status sent = target.execute(statement, StatementKind::Rows);
@@ -534,8 +534,9 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
   };
   PipelineEnd end;
   if (load) {
-    const std::string statement = pipeline.loadStatement();
-    end = pipeline.runLoads(
+    const InsertPipeline loads = pipeline(RowsForm::LoadData);
+    const std::string statement = loads.loadStatement();
+    end = loads.runLoads(
         walk,
         [&](const InsertPipeline::NextBlock& next) {
           return server->loadData(statement, [&](std::string& block, uint64_t& rows) {
