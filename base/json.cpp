@@ -235,7 +235,10 @@ JsonObject& JsonObject::add(std::string_view key, uint64_t number) { return memb
 
 JsonObject& JsonObject::add(std::string_view key, const std::vector<std::string>& texts) {
   std::string list = "[";
-  for (const std::string& t : texts) list += (list.size() > 1 ? "," : "") + jsonQuoted(t);
+  for (const std::string& t : texts) {
+    if (list.size() > 1) list += ',';
+    list += jsonQuoted(t);
+  }
   return member(key, list + "]");
 }
 
