@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!state) return 0;
   auto rows = openAriaRows(table, std::move(*state), dataFile.hold(in.sub(3 + indexLength)));
   if (!rows) return 0;
-  fuzz::renderAllRows(**rows, table, {});
+  fuzz::renderAllRows(**rows, table, {}, 64);
   return 0;
 }

@@ -72,17 +72,25 @@ inline void renderRow(ValueRenderer& display, ValueRenderer& exported, const Row
   display.render(row, cells);
   exported.render(row, cells);
   const DecodedRow& decoded = exported.decode(row);
+  static const TimeZone utc = TimeZone::utc();
   std::string literal;
   for (size_t i = 0; i < decoded.values.size(); ++i) {
-    (void)appendSqlLiteral(literal, decoded.values[i], exported.decoder().format(i), TimeZone::utc());
+    (void)appendSqlLiteral(literal, decoded.values[i], exported.decoder().format(i), utc);
   }
 }
 
-// Every row of a table, each rendered, with `options`.
-inline void renderAllRows(RowSource& rows, const TableDefinition& table, const ReadOptions& options) {
+// Every row of a table read with `options`, the first `renderedRows` of them
+// rendered too. Readers whose own work is the target pass a small limit: the
+// renderers have targets of their own, and rendering every row of a large
+// fixed-length file would take most of each execution.
+inline void renderAllRows(RowSource& rows, const TableDefinition& table, const ReadOptions& options,
+                          size_t renderedRows = SIZE_MAX) {
   ValueRenderer display(table, catalogue(), TextForm{false, rows.largeValueLimit(), TimeZone::utc()});
   ValueRenderer exported(table, catalogue(), TextForm{true, 0, TimeZone::utc()});
-  (void)readAllRows(rows, [&](const RowValues& row) { renderRow(display, exported, row); }, options);
+  size_t seen = 0;
+  (void)readAllRows(rows, [&](const RowValues& row) {
+    if (seen++ < renderedRows) renderRow(display, exported, row);
+  }, options);
 }
 
 }  // namespace tavrin::fuzz
