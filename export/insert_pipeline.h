@@ -12,12 +12,13 @@
 
 #include "base/result.h"
 #include "tabledef/collation_catalogue.h"
+#include "tabledef/row_pipeline.h"
 #include "tabledef/row_values.h"
 #include "tabledef/table_definition.h"
 
 namespace tavrin {
 
-class PipelineExchange;
+struct FormattedRows;
 
 struct PipelineEnd {
   WalkEnd walk;
@@ -30,8 +31,7 @@ enum class RowsForm { Insert, LoadData };
 
 class InsertPipeline {
  public:
-  // Walks the rows into the sink, asking `stopped` between pages.
-  using Walk = std::function<WalkEnd(const RowSink& sink, const std::function<bool()>& stopped)>;
+  using Walk = PipelineWalk;
   // Takes one statement (without a terminator), or one load's data, holding `rows` rows.
   using Send = std::function<Status(std::string_view statement, uint64_t rows)>;
 
@@ -56,9 +56,10 @@ class InsertPipeline {
                        const std::function<bool()>& stopRequested) const;
 
  private:
+  using Exchange = RowExchange<FormattedRows>;
   std::vector<std::string> names() const;
   PipelineEnd runWith(const Walk& walk, const std::function<bool()>& stopRequested,
-                      const std::function<void(PipelineExchange&, PipelineEnd&, std::mutex&)>& sendAll) const;
+                      const std::function<void(Exchange&, PipelineEnd&, std::mutex&)>& sendAll) const;
 
   const TableDefinition& table_;
   const CollationCatalogue& catalogue_;

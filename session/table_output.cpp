@@ -3,6 +3,7 @@
 #include "export/delimited.h"
 #include "export/sql_rows.h"
 #include "render/value_renderer.h"
+#include "tabledef/row_pipeline.h"
 
 namespace tavrin {
 
@@ -26,56 +27,112 @@ Failure pastTheLastPage(uint64_t page, uint64_t pages) {
   return missing("page " + std::to_string(page) + " is past the last page of rows (" + std::to_string(pages) + ")");
 }
 
-// The rows the request asks for, each handed to `sink`.
-Result<WalkEnd> walkRows(TableRows& table, const RowsRequest& request, const RowSink& sink) {
-  const ReadOptions read{request.full || request.format == RowFormat::Sql, request.deleted};
-  if (request.page == 0) return readAllRows(table.rows(), sink, read);
-  return readPageNumber(table.rows(), request.page, sink, read);
+// A row's text in the form the request asks for: one formatter's renderer
+// and, for SQL, its INSERT writer (which fills a statement over many rows).
+class RowTextMaker {
+ public:
+  RowTextMaker(TableRows& table, const CollationCatalogue& catalogue, const RowsRequest& request,
+               const std::string& tableName)
+      : format_(request.format),
+        renderer_(table.definition(), catalogue, textForm(table, request)),
+        inserts_(tableName, columnNames(table, renderer_), renderer_.columns(), request.zone) {}
+
+  // What the text starts with: the column names, or the statements an SQL script starts with.
+  Result<std::string> head(TableRows& table) const {
+    if (format_ == RowFormat::Sql) {
+      if (Status named = inserts_.checkNames(); !named) return named.failure();
+      return inserts_.preamble();
+    }
+    std::string line;
+    size_t index = 0;
+    for (size_t i : renderer_.columns()) appendCell(line, index++, table.definition().columns[i].name, format_);
+    return line + lineEnd(format_);
+  }
+  void add(const RowValues& row, std::string& out) {
+    if (format_ == RowFormat::Sql) {
+      inserts_.addRow(out, renderer_.decode(row), renderer_.decoder());
+      return;
+    }
+    renderer_.renderEach(row, [&](size_t i, std::string_view cell) { appendCell(out, i, cell, format_); });
+    out += lineEnd(format_);
+  }
+  // Ends the statement being filled.
+  void finish(std::string& out) {
+    if (format_ == RowFormat::Sql) inserts_.finish(out);
+  }
+  const DamageReport& implausibleValues() const { return renderer_.implausibleValues(); }
+
+ private:
+  // SQL statements carry every value in full.
+  static TextForm textForm(TableRows& table, const RowsRequest& request) {
+    const bool full = request.full || request.format == RowFormat::Sql;
+    return TextForm{full, full ? 0 : table.largeValueLimit(), request.zone};
+  }
+  static std::vector<std::string> columnNames(TableRows& table, const ValueRenderer& renderer) {
+    std::vector<std::string> names;
+    for (size_t i : renderer.columns()) names.push_back(table.definition().columns[i].name);
+    return names;
+  }
+
+  RowFormat format_;
+  ValueRenderer renderer_;
+  SqlInsertWriter inserts_;
+};
+
+ReadOptions readOptions(const RowsRequest& request) {
+  return ReadOptions{request.full || request.format == RowFormat::Sql, request.deleted};
 }
 
-Result<WalkEnd> writeInserts(TableRows& table, const std::string& tableName, ValueRenderer& renderer,
-                             const RowsRequest& request, const std::function<void(std::string_view)>& write) {
-  std::vector<std::string> names;
-  for (size_t i : renderer.columns()) names.push_back(table.definition().columns[i].name);
-  SqlInsertWriter writer(tableName, names, renderer.columns(), request.zone);
-  if (Status named = writer.checkNames(); !named) return named.failure();
-  write(writer.preamble());
-  std::string statements;
-  auto walked = walkRows(table, request, [&](const RowValues& row) {
-    statements.clear();
-    writer.addRow(statements, renderer.decode(row), renderer.decoder());
-    write(statements);
-  });
-  statements.clear();
-  writer.finish(statements);
-  write(statements);
+// Every row, made into text on every core while the table is read, written in row order.
+WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const RowsRequest& request,
+                     const std::function<void(std::string_view)>& write) {
+  return runRowPipeline<std::string>(
+      [&](const RowSink& sink, const std::function<bool()>& stopped) {
+        return readAllRows(table.rows(), sink, readOptions(request), stopped);
+      },
+      unsigned(makers.size()),
+      [&](unsigned f, const RowBatch& batch) {
+        std::string text;
+        batch.forEach([&](const RowValues& row) { makers[f].add(row, text); });
+        makers[f].finish(text);
+        return text;
+      },
+      [&](RowExchange<std::string>& texts) {
+        for (std::string text; texts.next(text);) write(text);
+      });
+}
+
+// One page of rows, a row's text written at a time.
+Result<WalkEnd> writePage(TableRows& table, RowTextMaker& maker, const RowsRequest& request,
+                          const std::function<void(std::string_view)>& write) {
+  std::string text;
+  auto walked = readPageNumber(table.rows(), request.page, [&](const RowValues& row) {
+    text.clear();
+    maker.add(row, text);
+    write(text);
+  }, readOptions(request));
+  text.clear();
+  maker.finish(text);
+  write(text);
   return walked;
-}
-
-Result<WalkEnd> writeDelimited(TableRows& table, ValueRenderer& renderer, const RowsRequest& request,
-                               const std::function<void(std::string_view)>& write) {
-  std::string line;
-  size_t index = 0;
-  for (size_t i : renderer.columns()) appendCell(line, index++, table.definition().columns[i].name, request.format);
-  write(line + lineEnd(request.format));
-  return walkRows(table, request, [&](const RowValues& row) {
-    line.clear();
-    renderer.renderEach(row, [&](size_t i, std::string_view cell) { appendCell(line, i, cell, request.format); });
-    line += lineEnd(request.format);
-    write(line);
-  });
 }
 
 }  // namespace
 
 Result<WalkEnd> writeRows(TableRows& table, const std::string& tableName, const CollationCatalogue& catalogue,
                           const RowsRequest& request, const std::function<void(std::string_view)>& write) {
-  // SQL statements carry every value in full.
-  const bool full = request.full || request.format == RowFormat::Sql;
-  ValueRenderer renderer(table.definition(), catalogue, TextForm{full, full ? 0 : table.largeValueLimit(), request.zone});
-  auto walked = request.format == RowFormat::Sql ? writeInserts(table, tableName, renderer, request, write)
-                                                 : writeDelimited(table, renderer, request, write);
-  if (walked) walked->passedOver.merge(renderer.implausibleValues());
+  // Every page on every core; one page as it is read.
+  std::vector<RowTextMaker> makers;
+  const unsigned formatters = request.page == 0 ? pipelineFormatters() : 1;
+  for (unsigned f = 0; f < formatters; ++f) makers.emplace_back(table, catalogue, request, tableName);
+  auto head = makers[0].head(table);
+  if (!head) return head.failure();
+  write(*head);
+  auto walked = request.page == 0 ? Result<WalkEnd>(writeAllRows(table, makers, request, write))
+                                  : writePage(table, makers[0], request, write);
+  if (walked) {
+    for (const RowTextMaker& maker : makers) walked->passedOver.merge(maker.implausibleValues());
+  }
   return walked;
 }
 
