@@ -64,7 +64,7 @@ Usage:
       The triggers of a table (its .TRG file), as a script for a MySQL client.
   tavrin-recover rows FOLDER DATABASE TABLE [--page N | --all] [--full]
                  [--deleted] [--format tsv|csv|sql] [--ibdata FILE]
-                 [--time-zone ZONE]
+                 [--time-zone ZONE] [--threads N]
       The rows of a MyISAM or InnoDB table: a line with the column names, then
       one line per row. Rows come in pages of 1000, in the order of the data
       file (MyISAM) or of the primary key (InnoDB): --page N gives the N-th
@@ -92,7 +92,8 @@ Usage:
       Rows, pages and values passed over because they are damaged are
       counted and named on stderr after the rows; when damage stops the
       walk, the rows before it are written and the reason follows them.
-      A page past the last one is named on stderr.
+      A page past the last one is named on stderr. With --all the rows are
+      made into text on every core; --threads N uses N threads for it.
   tavrin-recover scan FOLDER [--log-folder DIR]
       Runs an Open and its scan as the window does and prints the lines of
       its output pane. The scan log (TavrinMySQLDBRec_log_....txt) is written
@@ -278,6 +279,7 @@ RowsRequest rowsRequest(const Invocation& a, TimeZone zone) {
   r.deleted = a.has("--deleted");
   if (a.has("--format") && a.option("--format") == "csv") r.format = RowFormat::Csv;
   if (a.has("--format") && a.option("--format") == "sql") r.format = RowFormat::Sql;
+  if (a.has("--threads")) r.threads = unsigned(std::stoul(a.option("--threads")));
   return r;
 }
 
@@ -299,6 +301,13 @@ Status checkRowsOptions(const Invocation& a) {
   if (a.has("--format")) {
     const std::string& format = a.option("--format");
     if (format != "tsv" && format != "csv" && format != "sql") return damaged("--format is tsv, csv or sql");
+  }
+  if (a.has("--threads")) {
+    const std::string& threads = a.option("--threads");
+    if (threads.empty() || threads.size() > 3 || threads.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(threads) == 0) {
+      return damaged("--threads is a number from 1 to 999");
+    }
   }
   return Ok{};
 }
@@ -447,8 +456,9 @@ std::map<std::string, Command> commandTable(const std::string& exeFolder, std::o
                       {"--page", "--time-zone"},
                       [&](auto& a) { return exportCsvCommand(a, exeFolder, err); }, checkPageOption}},
       {"rows", {3, "rows FOLDER DATABASE TABLE [--page N | --all] [--full] [--deleted] [--format tsv|csv|sql] "
-                   "[--ibdata FILE] [--time-zone ZONE]" + kDefinitionsUsage,
-                {"--all", "--full", "--deleted", kDefinitionsFirst}, {"--page", "--format", "--ibdata", "--time-zone", kDefinitions},
+                   "[--ibdata FILE] [--time-zone ZONE] [--threads N]" + kDefinitionsUsage,
+                {"--all", "--full", "--deleted", kDefinitionsFirst},
+                {"--page", "--format", "--ibdata", "--time-zone", "--threads", kDefinitions},
                 [&](auto& a) { return rowsCommand(a, exeFolder, out, err); }, checkRowsOptions}},
       {"test-connection", {0, "test-connection [--server HOST] [--port N] [--socket PATH] --user USER "
                               "[--password-file FILE]",

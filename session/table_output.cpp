@@ -123,7 +123,7 @@ Result<WalkEnd> writeRows(TableRows& table, const std::string& tableName, const 
                           const RowsRequest& request, const std::function<void(std::string_view)>& write) {
   // Every page on every core; one page as it is read.
   std::vector<RowTextMaker> makers;
-  const unsigned formatters = request.page == 0 ? pipelineFormatters() : 1;
+  const unsigned formatters = request.page != 0 ? 1 : request.threads ? request.threads : pipelineFormatters();
   for (unsigned f = 0; f < formatters; ++f) makers.emplace_back(table, catalogue, request, tableName);
   auto head = makers[0].head(table);
   if (!head) return head.failure();

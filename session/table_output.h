@@ -25,6 +25,7 @@ struct RowsRequest {
   bool deleted = false;   // the rows deleted but still on their pages, instead of the live ones
   RowFormat format = RowFormat::Tsv;
   TimeZone zone;          // of TIMESTAMP values
+  unsigned threads = 0;   // that make every page into text; 0: one per core
 };
 
 // Writes the rows `request` asks for to `write`, a piece of text at a time:

@@ -331,7 +331,7 @@ class MyisamRows(unittest.TestCase):
 
     def test_wrong_options(self):
         for args in (["--page", "0"], ["--page", "x"], ["--all", "--page", "2"], ["--format", "xml"], ["--bogus"],
-                     ["--page"]):
+                     ["--page"], ["--all", "--threads", "0"], ["--all", "--threads", "many"]):
             status, out, err = recover("rows", self.FOLDER, "rows", "lists", *args)
             self.assertEqual(status, 2, args)
             self.assertIn("usage:", err)
@@ -489,6 +489,16 @@ class InnodbRows(unittest.TestCase):
         self.check_fixture("innodb_deleted", "gone")
         self.assertGreater(self.check_fixture("innodb_redundant", "old"), 10)
         self.assertEqual(self.check_fixture("innodb_instant", "altered"), 6)
+
+    def test_any_number_of_threads_writes_the_same_rows(self):
+        # 120,000 rows: many batches on their way at once, written in key order.
+        for threads in ("1", "3"):
+            status, out, err = self.rows(data("innodb_rows"), "inno", "big", "--all", "--full", "--threads", threads)
+            self.assertEqual(status, 0, err)
+            self.assertIsNone(first_difference(out, answer("innodb_rows", "big")), threads)
+        statements = {self.rows(data("innodb_rows"), "inno", "big", "--all", "--format", "sql", "--threads", threads)[1]
+                      for threads in ("1", "2", "5")}
+        self.assertEqual(len(statements), 1)
 
     def test_every_page_size(self):
         for size in ("4k", "8k", "32k", "64k"):
