@@ -86,18 +86,23 @@ Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostr
     ++unsound;
   }
   ProgressLine progress(err);
-  for (size_t i = 0; i < objects->size(); ++i) {
+  // Tables are checked several at once; the line names the one whose verdict comes next.
+  const auto showProgress = [&](size_t i) {
+    if (i == objects->size()) return;
     const NodeTarget& o = (*objects)[i];
     progress.show("checking " + printable((*recovery)->databaseOf(o) + "." + (*recovery)->nameOf(o)) + ": " +
                       std::to_string(i + 1) + " of " + std::to_string(objects->size()),
                   true);
-    const Recovery::ObjectCheck check = (*recovery)->check(o);
+  };
+  showProgress(0);
+  (*recovery)->checkEach(*objects, 0, [&](size_t i, const Recovery::ObjectCheck& check) {
     progress.clear();
     warnOf(**recovery, err);
     out << (json ? jsonLine(check) : printable(check.line)) << '\n';
     if (progressShown()) out.flush();  // before the progress line is drawn again
     if (!check.sound) ++unsound;
-  }
+    showProgress(i + 1);
+  });
   out.flush();
   if (unsound == 0) return Ok{};
   return damaged(std::to_string(unsound) + " of " + std::to_string(objects->size() + passed->size()) +

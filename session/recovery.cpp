@@ -1,6 +1,9 @@
 #include "session/recovery.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/file.h"
@@ -353,6 +356,38 @@ Recovery::ObjectCheck Recovery::check(const NodeTarget& object) {
   checked.table.verdict = read ? Verdict::Sound : Verdict::Unreadable;
   if (!read) checked.table.reason = read.reason();
   return checked;
+}
+
+void Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
+                         const std::function<void(size_t index, const ObjectCheck& check)>& each) {
+  // Read once before the workers share it.
+  if (std::any_of(objects.begin(), objects.end(), [](const NodeTarget& o) { return o.kind == NodeTarget::Kind::Table; })) {
+    (void)innodbSystem();
+  }
+  std::vector<std::optional<ObjectCheck>> checks(objects.size());
+  std::mutex mutex;
+  std::condition_variable done;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < objects.size();) {
+      ObjectCheck checked = check(objects[i]);
+      std::lock_guard lock(mutex);
+      checks[i] = std::move(checked);
+      done.notify_all();
+    }
+  };
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> threads;
+  for (size_t w = 0; w < std::min<size_t>(workers, objects.size()); ++w) threads.emplace_back(work);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return checks[i].has_value(); });
+    const ObjectCheck checked = std::move(*checks[i]);
+    checks[i].reset();
+    lock.unlock();
+    each(i, checked);
+  }
+  for (std::thread& t : threads) t.join();
 }
 
 SaveReport Recovery::save(const SaveRequest& request, const std::atomic<bool>& stop,

@@ -134,6 +134,12 @@ class Recovery {
     std::string definedBy;  // a table read by a script's CREATE TABLE: where it is
   };
   ObjectCheck check(const NodeTarget& object);
+  // Each object checked, `workers` at once (0: one per core), the system
+  // tablespace read first where a table is among them. `each` hears of
+  // every check on the calling thread, in the objects' order, as soon as
+  // it and those before it are done.
+  void checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
+                 const std::function<void(size_t index, const ObjectCheck& check)>& each);
 
   // Saves the request's objects (SaveJob), with the system tablespace read
   // when a table first needs it.

@@ -14,6 +14,9 @@
 
 #include "base/path.h"
 #include "session/headless_ui.h"
+#include "session/recovery.h"
+#include "session/scan.h"
+#include "session/table_output.h"
 #include "session/session_controller.h"
 #include "session/texts.h"
 #include "test_support.h"
@@ -328,6 +331,41 @@ TEST(Session, CheckOfTheCheckedTables) {
   EXPECT_EQ(s.ui.messages().back(), std::string(texts::kCheckCompleted) + "1" + texts::kSoundOf + "2");
   EXPECT_EQ(s.ui.damagedNodes(), std::vector<NodeId>{many});
   EXPECT_EQ(s.ui.progress(), (std::pair<uint64_t, uint64_t>{2, 2}));
+}
+
+// The work of several threads at once gives what one thread gives: the
+// checks of a database's tables, and every row of a table of many batches
+// made into text.
+TEST(Session, TablesCheckedAtOnceAndRowsMadeOnEveryCore) {
+  auto recovery = Recovery::open(test::fixtureData("innodb_rows") + "/inno", test::shippedCatalogue());
+  ASSERT_TRUE(recovery) << recovery.reason();
+  const std::vector<NodeTarget> objects = objectsOfDatabase((*recovery)->session(), 0);
+  ASSERT_GT(objects.size(), 20u);
+  std::vector<std::string> alone, together;
+  for (const NodeTarget& o : objects) alone.push_back((*recovery)->check(o).line);
+  (*recovery)->checkEach(objects, 3, [&](size_t i, const Recovery::ObjectCheck& c) {
+    EXPECT_EQ(i, together.size());
+    together.push_back(c.line);
+  });
+  EXPECT_EQ(together, alone);
+
+  auto big = (*recovery)->findObject("inno", "Tables", "big", "table");
+  ASSERT_TRUE(big);
+  std::vector<std::string> texts;
+  for (unsigned threads : {1u, 3u}) {
+    auto table = (*recovery)->openTable(*big);
+    ASSERT_TRUE(table) << table.reason();
+    RowsRequest request;
+    request.page = 0;
+    request.format = RowFormat::Sql;
+    request.threads = threads;
+    std::string text;
+    auto walked = writeRows(**table, "big", test::shippedCatalogue(), request, [&](std::string_view t) { text += t; });
+    ASSERT_TRUE(walked) << walked.reason();
+    EXPECT_EQ(walked->rows, 120000u);
+    texts.push_back(std::move(text));
+  }
+  EXPECT_EQ(texts[0], texts[1]);
 }
 
 TEST(Session, InnodbPagesThroughTheDictionary) {
