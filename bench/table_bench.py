@@ -5,7 +5,8 @@ COMPRESSED InnoDB, a page-compressed InnoDB or an Aria table.
 Builds (once, cached) a table of mixed types with a real server (2 million
 rows; the partitioned one 1 million in 8 partitions, the compressed one 1
 million in 8 KiB pages, the page-compressed and the Aria one 1 million), then measures in one run:
-  (a) tavrin-recover rows --all --full --format tsv > /dev/null
+  (a) tavrin-recover rows --all --full --format tsv > /dev/null, on every core
+      and (a1) with --threads 1
   (b) the server's own full read: mariadb --batch -e 'SELECT * FROM mixed' > /dev/null
   (c) cat of the data files (.MYD, .ibd or .MAD) to /dev/null
 and prints (a)/(b), (a)/(c), the peak memory of (a) and the time of the first
@@ -79,6 +80,7 @@ def main():
 
     full = [recover, "rows", data, "bench", "mixed", "--all", "--full", "--format", "tsv"]
     a = best_time(full)
+    a1 = best_time(full + ["--threads", "1"])
     c = best_time(["cat", *data_files])
     first = best_time([recover, "rows", os.path.join(data, "bench"), "bench", "mixed", "--page", "1"])
     peak = peak_memory_kib(full)
@@ -91,10 +93,10 @@ def main():
             b = best_time(["mariadb", "--no-defaults", f"--socket={server.socket}", "-uroot", "--batch", "bench",
                            "-e", "SELECT * FROM mixed"])
 
-    print(f"(a) tavrin-recover rows --all --full: {a:.2f} s")
+    print(f"(a) tavrin-recover rows --all --full on {os.cpu_count()} cores: {a:.2f} s; (a1) with --threads 1: {a1:.2f} s")
     print(f"(b) server SELECT * via mariadb --batch: {b:.2f} s")
     print(f"(c) cat of the data file: {c:.3f} s")
-    print(f"(a)/(b) = {a / b:.2f}   (target at most 0.5)")
+    print(f"(a)/(b) = {a / b:.2f}   (target at most 0.12 on 2 cores); (a1)/(b) = {a1 / b:.2f}")
     print(f"(a)/(c) = {a / c:.1f}   (target at most 4)")
     print(f"peak memory of (a): {peak / 1024:.1f} MB   (target under 64 MB)")
     print(f"first page (whole command): {first * 1000:.1f} ms   (target under 20 ms)")

@@ -93,7 +93,8 @@ Usage:
       counted and named on stderr after the rows; when damage stops the
       walk, the rows before it are written and the reason follows them.
       A page past the last one is named on stderr. With --all the rows are
-      made into text on every core; --threads N uses N threads for it.
+      made into text on every core while they are read; --threads N uses N
+      threads for it (1: reading and writing on one thread).
   tavrin-recover scan FOLDER [--log-folder DIR]
       Runs an Open and its scan as the window does and prints the lines of
       its output pane. The scan log (TavrinMySQLDBRec_log_....txt) is written

@@ -83,23 +83,34 @@ ReadOptions readOptions(const RowsRequest& request) {
   return ReadOptions{request.full || request.format == RowFormat::Sql, request.deleted};
 }
 
-// Every row, made into text on every core while the table is read, written in row order.
+// Every row in batches, each made into text by one of the makers while the
+// table is read, written in row order. One maker works on this thread: the
+// same batches give the same text.
 WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const RowsRequest& request,
                      const std::function<void(std::string_view)>& write) {
-  return runRowPipeline<std::string>(
-      [&](const RowSink& sink, const std::function<bool()>& stopped) {
-        return readAllRows(table.rows(), sink, readOptions(request), stopped);
-      },
-      unsigned(makers.size()),
-      [&](unsigned f, const RowBatch& batch) {
-        std::string text;
-        batch.forEach([&](const RowValues& row) { makers[f].add(row, text); });
-        makers[f].finish(text);
-        return text;
-      },
-      [&](RowExchange<std::string>& texts) {
-        for (std::string text; texts.next(text);) write(text);
-      });
+  const auto walk = [&](const RowSink& sink, const std::function<bool()>& stopped) {
+    return readAllRows(table.rows(), sink, readOptions(request), stopped);
+  };
+  const auto textOf = [&](unsigned f, const RowBatch& batch) {
+    std::string text;
+    batch.forEach([&](const RowValues& row) { makers[f].add(row, text); });
+    makers[f].finish(text);
+    return text;
+  };
+  if (makers.size() > 1) {
+    return runRowPipeline<std::string>(walk, unsigned(makers.size()), textOf, [&](RowExchange<std::string>& texts) {
+      for (std::string text; texts.next(text);) write(text);
+    });
+  }
+  RowBatch batch;
+  WalkEnd end = walk([&](const RowValues& row) {
+    batch.add(row);
+    if (!isBatchFull(batch)) return;
+    write(textOf(0, batch));
+    batch.clear();
+  }, {});
+  if (!batch.empty()) write(textOf(0, batch));
+  return end;
 }
 
 // One page of rows, a row's text written at a time.
@@ -121,7 +132,7 @@ Result<WalkEnd> writePage(TableRows& table, RowTextMaker& maker, const RowsReque
 
 Result<WalkEnd> writeRows(TableRows& table, const std::string& tableName, const CollationCatalogue& catalogue,
                           const RowsRequest& request, const std::function<void(std::string_view)>& write) {
-  // Every page on every core; one page as it is read.
+  // Every page on every core (or the threads asked for); one page as it is read.
   std::vector<RowTextMaker> makers;
   const unsigned formatters = request.page != 0 ? 1 : request.threads ? request.threads : pipelineFormatters();
   for (unsigned f = 0; f < formatters; ++f) makers.emplace_back(table, catalogue, request, tableName);

@@ -24,6 +24,9 @@ namespace tavrin {
 // A batch is handed to a formatter at about this many bytes of rows, or rows.
 inline constexpr size_t kPipelineBatchBytes = 256 << 10;
 inline constexpr size_t kPipelineBatchRows = 4096;
+inline bool isBatchFull(const RowBatch& batch) {
+  return batch.bytes() >= kPipelineBatchBytes || batch.rows() >= kPipelineBatchRows;
+}
 
 // What the walk, the formatters and the consumer share.
 template <class Out>
@@ -115,7 +118,7 @@ WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
   RowBatch batch;
   WalkEnd end = walk([&](const RowValues& row) {
     batch.add(row);
-    if (batch.bytes() < kPipelineBatchBytes && batch.rows() < kPipelineBatchRows) return;
+    if (!isBatchFull(batch)) return;
     exchange.put(std::move(batch));
     batch.clear();
   }, [&] { return exchange.abandoned() || (stopRequested && stopRequested()); });
