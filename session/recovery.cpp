@@ -358,19 +358,22 @@ Recovery::ObjectCheck Recovery::check(const NodeTarget& object) {
   return checked;
 }
 
-void Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
-                         const std::function<void(size_t index, const ObjectCheck& check)>& each) {
+size_t Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
+                           const std::function<void(size_t index, const ObjectCheck& check)>& each,
+                           const std::function<bool()>& stopped) {
   // Read once before the workers share it.
   if (std::any_of(objects.begin(), objects.end(), [](const NodeTarget& o) { return o.kind == NodeTarget::Kind::Table; })) {
     (void)innodbSystem();
   }
-  std::vector<std::optional<ObjectCheck>> checks(objects.size());
+  // Per object its check, or nothing when the stop came before it was begun.
+  std::vector<std::optional<std::optional<ObjectCheck>>> checks(objects.size());
   std::mutex mutex;
   std::condition_variable done;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < objects.size();) {
-      ObjectCheck checked = check(objects[i]);
+      std::optional<ObjectCheck> checked;
+      if (!stopped || !stopped()) checked = check(objects[i]);
       std::lock_guard lock(mutex);
       checks[i] = std::move(checked);
       done.notify_all();
@@ -379,15 +382,17 @@ void Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned worker
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> threads;
   for (size_t w = 0; w < std::min<size_t>(workers, objects.size()); ++w) threads.emplace_back(work);
-  for (size_t i = 0; i < objects.size(); ++i) {
+  size_t heard = 0;
+  for (; heard < objects.size(); ++heard) {
     std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return checks[i].has_value(); });
-    const ObjectCheck checked = std::move(*checks[i]);
-    checks[i].reset();
+    done.wait(lock, [&] { return checks[heard].has_value(); });
+    const std::optional<ObjectCheck> checked = std::move(*checks[heard]);
     lock.unlock();
-    each(i, checked);
+    if (!checked) break;
+    each(heard, *checked);
   }
   for (std::thread& t : threads) t.join();
+  return heard;
 }
 
 SaveReport Recovery::save(const SaveRequest& request, const std::atomic<bool>& stop,

@@ -137,9 +137,11 @@ class Recovery {
   // Each object checked, `workers` at once (0: one per core), the system
   // tablespace read first where a table is among them. `each` hears of
   // every check on the calling thread, in the objects' order, as soon as
-  // it and those before it are done.
-  void checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
-                 const std::function<void(size_t index, const ObjectCheck& check)>& each);
+  // it and those before it are done. Once `stopped` says yes no object is
+  // begun; returns how many were heard of (those before the first not checked).
+  size_t checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
+                   const std::function<void(size_t index, const ObjectCheck& check)>& each,
+                   const std::function<bool()>& stopped = {});
 
   // Saves the request's objects (SaveJob), with the system tablespace read
   // when a table first needs it.

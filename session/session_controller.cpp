@@ -660,15 +660,22 @@ int SessionController::onCheck(const std::vector<NodeId>& checked) {
 void SessionController::runCheck(std::vector<std::pair<NodeId, NodeTarget>> objects) {
   size_t done = 0, sound = 0;
   ui_.setProgress(0, objects.size());
-  for (const auto& [node, target] : objects) {
-    if (recovery_.stopFlag()) break;
+  // Several tables are read at once; the caption names the one whose verdict comes next.
+  const auto showNext = [&](size_t i) {
+    if (i == objects.size()) return;
+    const NodeTarget& target = objects[i].second;
     ui_.setCaption(texts::kChecking + recovery_.databaseOf(target) + "." + recovery_.nameOf(target));
-    const Recovery::ObjectCheck checked = recovery_.check(target);
+  };
+  std::vector<NodeTarget> targets;
+  for (const auto& object : objects) targets.push_back(object.second);
+  showNext(0);
+  recovery_.checkEach(targets, 0, [&](size_t i, const Recovery::ObjectCheck& checked) {
     report(checked.line);
     if (checked.sound) ++sound;
-    else if (target.kind == NodeTarget::Kind::Table) ui_.markTreeNodeDamaged(node);
+    else if (targets[i].kind == NodeTarget::Kind::Table) ui_.markTreeNodeDamaged(objects[i].first);
     ui_.setProgress(++done, objects.size());
-  }
+    showNext(i + 1);
+  }, [this] { return recovery_.stopFlag().load(); });
   const std::string summary = std::string(done < objects.size() ? texts::kCheckStopped : texts::kCheckCompleted) +
                               std::to_string(sound) + texts::kSoundOf + std::to_string(done) +
                               (done < objects.size() ? texts::kCheckedOf + std::to_string(objects.size()) : "");
