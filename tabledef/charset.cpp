@@ -127,6 +127,14 @@ void appendUtf32(ByteView bytes, std::string& out) {
   if (n % 4) appendUtf8(out, kReplacement);
 }
 
+// Opening and closing descriptors loads and unloads the C library's
+// conversion modules, whose bookkeeping threads must not change at once:
+// decoders made and dropped on several threads take turns.
+std::mutex& descriptorLifetimes() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 // iconv keeps a conversion state in its descriptor: decoders shared by
@@ -134,7 +142,12 @@ void appendUtf32(ByteView bytes, std::string& out) {
 struct TextDecoder::SystemConverter {
   std::mutex mutex;
   iconv_t cd = iconv_t(-1);
+  explicit SystemConverter(const char* from) {
+    const std::lock_guard lock(descriptorLifetimes());
+    cd = iconv_open("UTF-8", from);
+  }
   ~SystemConverter() {
+    const std::lock_guard lock(descriptorLifetimes());
     if (cd != iconv_t(-1)) iconv_close(cd);
   }
 };
@@ -155,8 +168,7 @@ TextDecoder::TextDecoder(std::string_view charsetName) : name_(charsetName) {
   } else if ((singleByte_ = singleByteSet(charsetName))) {
     kind_ = Kind::SingleByte;
   } else if ((multiByte_ = multiByteSet(charsetName))) {
-    auto converter = std::make_unique<SystemConverter>();
-    converter->cd = iconv_open("UTF-8", multiByte_->systemName);
+    auto converter = std::make_unique<SystemConverter>(multiByte_->systemName);
     if (converter->cd != iconv_t(-1)) {
       kind_ = Kind::MultiByte;
       system_ = std::move(converter);
