@@ -16,6 +16,7 @@ struct FormattedRows {
   };
   std::vector<Statement> statements;
   uint64_t unreadable = 0;
+  void clear() { *this = {}; }
 };
 
 namespace {
@@ -153,10 +154,10 @@ PipelineEnd InsertPipeline::runWith(const Walk& walk, const std::function<bool()
   }
   end.walk = runRowPipeline<FormattedRows>(
       walk, formatters_,
-      [&](unsigned f, const RowBatch& batch) {
+      [&](unsigned f, const RowBatch& batch, FormattedRows& out) {
         // Each statement ends with the ";\n" the sender does not send.
-        return form_ == RowsForm::LoadData ? format(batch, renderers[f], loadWriters[f], 0)
-                                           : format(batch, renderers[f], insertWriters[f], 2);
+        out = form_ == RowsForm::LoadData ? format(batch, renderers[f], loadWriters[f], 0)
+                                          : format(batch, renderers[f], insertWriters[f], 2);
       },
       [&](Exchange& exchange) { sendAll(exchange, end, endMutex); }, stopRequested);
   return end;

@@ -91,25 +91,34 @@ WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const 
   const auto walk = [&](const RowSink& sink, const std::function<bool()>& stopped) {
     return readAllRows(table.rows(), sink, readOptions(request), stopped);
   };
-  const auto textOf = [&](unsigned f, const RowBatch& batch) {
-    std::string text;
+  // Room for the text up front: a string grown step by step copies itself
+  // into fresh memory each time, which took a third of a thread's time.
+  const auto addText = [&](unsigned f, const RowBatch& batch, std::string& text) {
+    text.reserve(text.size() + 2 * batch.bytes() + 64 * batch.rows());
     batch.forEach([&](const RowValues& row) { makers[f].add(row, text); });
     makers[f].finish(text);
-    return text;
   };
   if (makers.size() > 1) {
-    return runRowPipeline<std::string>(walk, unsigned(makers.size()), textOf, [&](RowExchange<std::string>& texts) {
-      for (std::string text; texts.next(text);) write(text);
+    return runRowPipeline<std::string>(walk, unsigned(makers.size()), addText, [&](RowExchange<std::string>& texts) {
+      for (std::string text; texts.next(text);) {
+        write(text);
+        texts.recycleOutput(std::move(text));
+      }
     });
   }
   RowBatch batch;
+  std::string text;
+  const auto writeBatch = [&] {
+    text.clear();
+    addText(0, batch, text);
+    write(text);
+    batch.clear();
+  };
   WalkEnd end = walk([&](const RowValues& row) {
     batch.add(row);
-    if (!isBatchFull(batch)) return;
-    write(textOf(0, batch));
-    batch.clear();
+    if (isBatchFull(batch)) writeBatch();
   }, {});
-  if (!batch.empty()) write(textOf(0, batch));
+  if (!batch.empty()) writeBatch();
   return end;
 }
 

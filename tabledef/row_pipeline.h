@@ -72,6 +72,20 @@ class RowExchange {
     changed_.notify_all();
     return true;
   }
+  // Batches and outputs done with go back to be filled again: memory once
+  // touched is reused, and no large block is grown afresh for every batch.
+  void recycleBatch(RowBatch batch) {
+    batch.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spareBatches_.size() < maxInFlight_) spareBatches_.push_back(std::move(batch));
+  }
+  RowBatch spareBatch() { return takeSpare(spareBatches_); }
+  void recycleOutput(Out out) {
+    out.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spareOutputs_.size() < maxInFlight_) spareOutputs_.push_back(std::move(out));
+  }
+  Out spareOutput() { return takeSpare(spareOutputs_); }
   // Ends the work early: nothing more is put, taken or handed on.
   void abandon() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -84,11 +98,22 @@ class RowExchange {
   }
 
  private:
+  template <class T>
+  T takeSpare(std::vector<T>& spares) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares.empty()) return T{};
+    T spare = std::move(spares.back());
+    spares.pop_back();
+    return spare;
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   const size_t maxInFlight_;
   std::deque<std::pair<size_t, RowBatch>> waiting_;
   std::map<size_t, Out> outputs_;
+  std::vector<RowBatch> spareBatches_;
+  std::vector<Out> spareOutputs_;
   size_t put_ = 0, taken_ = 0;
   bool inputEnded_ = false, abandoned_ = false;
 };
@@ -98,11 +123,12 @@ using PipelineWalk = std::function<WalkEnd(const RowSink& sink, const std::funct
 
 // Runs `walk` to its end (or until `stopRequested` says yes or the consumer
 // abandons the exchange). Formatter `f` (of `formatters`) calls
-// `format(f, batch)`, so that each keeps state of its own; `consume` runs on
-// a thread of its own and takes the outputs by `next` until it is false.
+// `format(f, batch, out)` with an empty output to fill, so that each keeps
+// state of its own; `consume` runs on a thread of its own and takes the
+// outputs by `next` until it is false, recycling them when done.
 template <class Out>
 WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
-                       const std::function<Out(unsigned formatter, const RowBatch& batch)>& format,
+                       const std::function<void(unsigned formatter, const RowBatch& batch, Out& out)>& format,
                        const std::function<void(RowExchange<Out>&)>& consume,
                        const std::function<bool()>& stopRequested = {}) {
   formatters = std::max(1u, formatters);
@@ -111,7 +137,12 @@ WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
   for (unsigned f = 0; f < formatters; ++f) {
     threads.emplace_back([&, f] {
       size_t number = 0;
-      for (RowBatch batch; exchange.take(number, batch);) exchange.done(number, format(f, batch));
+      for (RowBatch batch; exchange.take(number, batch);) {
+        Out out = exchange.spareOutput();
+        format(f, batch, out);
+        exchange.recycleBatch(std::move(batch));
+        exchange.done(number, std::move(out));
+      }
     });
   }
   std::thread consumer([&] { consume(exchange); });
@@ -120,7 +151,7 @@ WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
     batch.add(row);
     if (!isBatchFull(batch)) return;
     exchange.put(std::move(batch));
-    batch.clear();
+    batch = exchange.spareBatch();
   }, [&] { return exchange.abandoned() || (stopRequested && stopRequested()); });
   if (!batch.empty()) exchange.put(std::move(batch));
   exchange.endInput();
