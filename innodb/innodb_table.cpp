@@ -559,7 +559,7 @@ bool InnodbTable::holdsClusteredRecords() {
 Status InnodbTable::readLeafPage(uint64_t page, uint64_t previous, std::unordered_set<uint64_t>& visited) {
   if (page >= source_->pageCount()) return damaged("the leaf pages lead outside the file");
   if (!visited.insert(page).second) return damaged("the leaf pages loop");
-  if (Status read = source_->readPage(page, page_); !read) return read;
+  if (Status read = source_->readPage(page, page_, &leafRun_); !read) return read;
   if (Status owner = ownerOf(page); !owner) return owner;
   const ByteView p(page_);
   const FilHeader header = decodeFilHeader(p);
@@ -618,6 +618,7 @@ WalkEnd InnodbTable::read(PageStart start, size_t maxRows, const RowSink& sink, 
     if (page == kNoPage && previous != kNoPage) page = afterBreak(kNoPage, previous, nullptr, end);
     if (page == kNoPage) {
       reportForeignLeaves(end);
+      leafRun_ = {};  // a table of many partitions keeps no run for each
       end.atEnd = true;
       end.next = kEndOfPages;
       return end;

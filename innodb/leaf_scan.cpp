@@ -56,10 +56,11 @@ LeafScan scanLeaves(const Tablespace& space) {
   LeafScan scan;
   const PageAllocation allocation = PageAllocation::read(space);
   std::vector<uint8_t> buffer;
+  PageReadAhead ahead;
   // Holes of a sparse file hold no page: only the runs of data are read.
   for (Tablespace::PageRun run = space.dataPages(0); run.first < run.end; run = space.dataPages(run.end)) {
     for (uint64_t n = run.first; n < run.end; ++n) {
-      if (Status read = space.readPageStart(n, kLeafHeaderBytes, buffer); !read) {
+      if (Status read = space.readPageStart(n, kLeafHeaderBytes, buffer, &ahead); !read) {
         const ByteView p(buffer);
         if (isIndexLeaf(p, n) && !checkPageOwner(p, {space.spaceId(), n, 0})) scan.foreign[n] = read.reason();
         continue;

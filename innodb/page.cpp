@@ -165,8 +165,8 @@ Status Tablespace::owned(uint64_t number, ByteView page) const {
   return Ok{};
 }
 
-Status Tablespace::readPage(uint64_t number, std::vector<uint8_t>& buffer) const {
-  if (Status read = readRaw(number, physicalSize_, buffer); !read) return read;
+Status Tablespace::readPage(uint64_t number, std::vector<uint8_t>& buffer, PageReadAhead* ahead) const {
+  if (Status read = readRaw(number, physicalSize_, buffer, ahead); !read) return read;
   const ByteView raw(buffer);
   if (Status plain = refusedPage(raw, number, encrypted_, fullCrc32_); !plain) return atPage(number, plain);
   std::vector<uint8_t> page;
@@ -188,10 +188,11 @@ Status Tablespace::atPage(uint64_t number, Status status) const {
   return status.failure().at(placeOf(number));
 }
 
-Status Tablespace::readPageStart(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const {
+Status Tablespace::readPageStart(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer,
+                                 PageReadAhead* ahead) const {
   // The records of a compressed page start in its stream: the whole page is needed.
   if (!compressed_) {
-    if (Status read = readRaw(number, bytes, buffer); !read) return read;
+    if (Status read = readRaw(number, bytes, buffer, ahead); !read) return read;
     const ByteView start(buffer);
     if (!isPageCompressed(start, pageCompression_) && refusedPage(start, number, encrypted_, fullCrc32_)) {
       return owned(number, start);
@@ -202,17 +203,35 @@ Status Tablespace::readPageStart(uint64_t number, size_t bytes, std::vector<uint
   return Ok{};
 }
 
-Status Tablespace::readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const {
+Status Tablespace::readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer, PageReadAhead* ahead) const {
   if (number >= pageCount()) {
     return damaged("page " + std::to_string(number) + " is past the end of " + file_.path());
   }
   bytes = std::min<size_t>(bytes, physicalSize_);
   if (!found_.empty()) return readFound(number, bytes, buffer);
+  if (ahead && ahead->read(file_, number, physicalSize_, pageCount(), bytes, buffer)) return Ok{};
   buffer.resize(bytes);
   if (file_.readAt(number * physicalSize_, buffer.data(), bytes) != bytes) {
     return ioFailure("cannot read page " + std::to_string(number) + " of " + file_.path());
   }
   return Ok{};
+}
+
+bool PageReadAhead::read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, uint64_t pageCount,
+                         size_t bytes, std::vector<uint8_t>& buffer) {
+  const bool follows = number == last_ + 1;
+  last_ = number;
+  if (number < first_ || number >= first_ + pages_) {
+    if (!follows) return false;
+    const uint64_t wanted = std::min<uint64_t>(std::max<size_t>(1, kRunBytes / pageSize), pageCount - number);
+    run_.resize(size_t(wanted) * pageSize);
+    first_ = number;
+    pages_ = file.readAt(number * pageSize, run_.data(), run_.size()) / pageSize;
+    if (pages_ == 0) return false;  // a short read: the page alone says why
+  }
+  const uint8_t* page = run_.data() + size_t(number - first_) * pageSize;
+  buffer.assign(page, page + bytes);
+  return true;
 }
 
 Status Tablespace::readFound(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const {

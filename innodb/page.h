@@ -149,6 +149,25 @@ struct FoundPage {
   uint8_t zeroBlocks = 0;
 };
 
+// Pages read in runs for a walk that goes through a file mostly in order
+// (the leaves of an index): one system call for many pages instead of one
+// each. A run is read only when a page follows the one read before it, so
+// that a walk that jumps about reads no more than it asks for. One walk of
+// one tablespace owns it.
+class PageReadAhead {
+ public:
+  // `bytes` of page `number` from the run at hand, or from a run read anew;
+  // false when the page is in neither (it is read alone).
+  bool read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, uint64_t pageCount, size_t bytes,
+            std::vector<uint8_t>& buffer);
+
+ private:
+  static constexpr size_t kRunBytes = 1 << 20;
+  std::vector<uint8_t> run_;
+  uint64_t first_ = 0, pages_ = 0;
+  uint64_t last_ = UINT64_MAX;
+};
+
 class Tablespace {
  public:
   static Result<Tablespace> open(const std::string& path);
@@ -187,9 +206,10 @@ class Tablespace {
   // Page `number` into `buffer`; fails past the last page, on a short read,
   // on a compressed page that does not decompress, on an encrypted page and
   // on a page of another tablespace or place.
-  Status readPage(uint64_t number, std::vector<uint8_t>& buffer) const;
+  Status readPage(uint64_t number, std::vector<uint8_t>& buffer, PageReadAhead* ahead = nullptr) const;
   // The first `bytes` of page `number`: its headers, for scans of the whole file.
-  Status readPageStart(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const;
+  Status readPageStart(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer,
+                       PageReadAhead* ahead = nullptr) const;
   // The checksum of page `number`, which `page` holds as readPage gave it;
   // that of a compressed tablespace is over the page as it is in the file.
   PageChecksum checksum(uint64_t number, ByteView page) const;
@@ -197,7 +217,7 @@ class Tablespace {
  private:
   explicit Tablespace(ReadOnlyFile file) : file_(std::move(file)) {}
   ReadOnlyFile file_;
-  Status readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const;
+  Status readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer, PageReadAhead* ahead = nullptr) const;
   Status readFound(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const;
   // `status`, its reason after "FILE page N: " when it failed.
   Status atPage(uint64_t number, Status status) const;
