@@ -9,7 +9,7 @@ FileWindow::FileWindow(const ReadOnlyFile& file, size_t windowSize) : file_(file
 ByteView FileWindow::view(uint64_t offset, size_t length) {
   if (offset >= file_.size()) return {};
   length = size_t(std::min<uint64_t>(length, file_.size() - offset));
-  if (offset >= windowStart_ && offset + length <= windowStart_ + window_.size()) {
+  if (holds(offset, length)) {
     return ByteView(window_.data() + (offset - windowStart_), length);
   }
   if (length > windowSize_) {

@@ -17,6 +17,10 @@ class FileWindow {
   // Up to `length` bytes at `offset`: fewer at the end of the file. The view
   // stays valid until the next call.
   ByteView view(uint64_t offset, size_t length);
+  // Whether the window at hand holds `length` bytes at `offset`.
+  bool holds(uint64_t offset, size_t length) const {
+    return offset >= windowStart_ && offset + length <= windowStart_ + window_.size();
+  }
 
   uint64_t fileSize() const { return file_.size(); }
 

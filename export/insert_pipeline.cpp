@@ -16,7 +16,6 @@ struct FormattedRows {
   };
   std::vector<Statement> statements;
   uint64_t unreadable = 0;
-  void clear() { *this = {}; }
 };
 
 namespace {

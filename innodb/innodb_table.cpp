@@ -618,7 +618,7 @@ WalkEnd InnodbTable::read(PageStart start, size_t maxRows, const RowSink& sink, 
     if (page == kNoPage && previous != kNoPage) page = afterBreak(kNoPage, previous, nullptr, end);
     if (page == kNoPage) {
       reportForeignLeaves(end);
-      leafRun_ = {};  // a table of many partitions keeps no run for each
+      leafRun_.release();  // a table of many partitions keeps no run for each
       end.atEnd = true;
       end.next = kEndOfPages;
       return end;

@@ -209,7 +209,7 @@ Status Tablespace::readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& 
   }
   bytes = std::min<size_t>(bytes, physicalSize_);
   if (!found_.empty()) return readFound(number, bytes, buffer);
-  if (ahead && ahead->read(file_, number, physicalSize_, pageCount(), bytes, buffer)) return Ok{};
+  if (ahead && ahead->read(file_, number, physicalSize_, bytes, buffer)) return Ok{};
   buffer.resize(bytes);
   if (file_.readAt(number * physicalSize_, buffer.data(), bytes) != bytes) {
     return ioFailure("cannot read page " + std::to_string(number) + " of " + file_.path());
@@ -217,20 +217,19 @@ Status Tablespace::readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& 
   return Ok{};
 }
 
-bool PageReadAhead::read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, uint64_t pageCount,
-                         size_t bytes, std::vector<uint8_t>& buffer) {
+bool PageReadAhead::read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, size_t bytes,
+                         std::vector<uint8_t>& buffer) {
+  if (file_ != &file) {
+    window_.emplace(file);
+    file_ = &file;
+  }
   const bool follows = number == last_ + 1;
   last_ = number;
-  if (number < first_ || number >= first_ + pages_) {
-    if (!follows) return false;
-    const uint64_t wanted = std::min<uint64_t>(std::max<size_t>(1, kRunBytes / pageSize), pageCount - number);
-    run_.resize(size_t(wanted) * pageSize);
-    first_ = number;
-    pages_ = file.readAt(number * pageSize, run_.data(), run_.size()) / pageSize;
-    if (pages_ == 0) return false;  // a short read: the page alone says why
-  }
-  const uint8_t* page = run_.data() + size_t(number - first_) * pageSize;
-  buffer.assign(page, page + bytes);
+  const uint64_t offset = number * pageSize;
+  if (!follows && !window_->holds(offset, bytes)) return false;
+  const ByteView page = window_->view(offset, bytes);
+  if (page.size() != bytes) return false;  // a short read: the page alone says why
+  buffer.assign(page.data(), page.data() + bytes);
   return true;
 }
 

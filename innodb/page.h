@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/file.h"
+#include "base/file_window.h"
 #include "base/result.h"
 #include "innodb/encryption.h"
 #include "innodb/page_checksum.h"
@@ -156,15 +157,18 @@ struct FoundPage {
 // one tablespace owns it.
 class PageReadAhead {
  public:
-  // `bytes` of page `number` from the run at hand, or from a run read anew;
-  // false when the page is in neither (it is read alone).
-  bool read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, uint64_t pageCount, size_t bytes,
-            std::vector<uint8_t>& buffer);
+  // `bytes` of page `number` of `file` from the run at hand, or from a run
+  // read anew; false when the page is in neither (it is read alone).
+  bool read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, size_t bytes, std::vector<uint8_t>& buffer);
+  // Gives back the run's memory.
+  void release() {
+    window_.reset();
+    file_ = nullptr;
+  }
 
  private:
-  static constexpr size_t kRunBytes = 1 << 20;
-  std::vector<uint8_t> run_;
-  uint64_t first_ = 0, pages_ = 0;
+  std::optional<FileWindow> window_;
+  const ReadOnlyFile* file_ = nullptr;
   uint64_t last_ = UINT64_MAX;
 };
 
