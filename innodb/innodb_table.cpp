@@ -40,6 +40,163 @@ class ZblobPages : public ZblobReader {
 
 }  // namespace
 
+// The leaves of a sound tree cut into pieces of planned leaves.
+class InnodbTable::LeafPieces : public TablePieces {
+ public:
+  LeafPieces(InnodbTable& table, std::vector<uint64_t> leaves, const ReadOptions& options, size_t perPiece)
+      : table_(table), leaves_(std::move(leaves)), options_(options), perPiece_(perPiece) {}
+  size_t count() const override { return (leaves_.size() + perPiece_ - 1) / perPiece_; }
+  std::unique_ptr<PieceReader> reader() const override;
+  WalkEnd readRest(const std::optional<PieceResume>& resume, const RowSink& sink,
+                   const std::function<bool()>& stopped) override;
+
+ private:
+  friend class LeafPieceReader;
+  InnodbTable& table_;
+  const std::vector<uint64_t> leaves_;
+  const ReadOptions options_;
+  const size_t perPiece_;
+};
+
+class InnodbTable::LeafPieceReader : public PieceReader {
+ public:
+  LeafPieceReader(const LeafPieces& pieces, std::unique_ptr<InnodbTable> reader)
+      : pieces_(pieces), reader_(std::move(reader)) {}
+  PieceEnd read(size_t piece, const RowSink& sink, const std::function<bool()>& stopped) override {
+    const size_t first = piece * pieces_.perPiece_;
+    const size_t end = std::min(first + pieces_.perPiece_, pieces_.leaves_.size());
+    return reader_->readPlanned(pieces_.leaves_, first, end, sink, pieces_.options_, stopped);
+  }
+
+ private:
+  const LeafPieces& pieces_;
+  std::unique_ptr<InnodbTable> reader_;
+};
+
+std::unique_ptr<PieceReader> InnodbTable::LeafPieces::reader() const {
+  return std::make_unique<LeafPieceReader>(*this, table_.readerCopy());
+}
+
+// The walk goes on as it stood where the pieces left it: at the page a
+// link led to (after the last piece, none: the chain ended), with the
+// leaves read so far behind it.
+WalkEnd InnodbTable::LeafPieces::readRest(const std::optional<PieceResume>& resume, const RowSink& sink,
+                                          const std::function<bool()>& stopped) {
+  LeafStep step;
+  step.page = resume ? uint64_t(resume->page) : kNoPage;
+  step.previous = resume ? uint64_t(resume->previous) : leaves_.back();
+  const size_t read = resume ? resume->planned : leaves_.size();
+  step.visited.insert(leaves_.begin(), leaves_.begin() + ptrdiff_t(read));
+  WalkEnd end;
+  table_.walkLeaves(std::move(step), kRowsPerPage, sink, options_, end);
+  if (end.atEnd) return end;
+  WalkEnd rest = readAllRowsFrom(table_, end.next, sink, options_, stopped);
+  rest.rows += end.rows;
+  end.passedOver.merge(rest.passedOver);
+  rest.passedOver = std::move(end.passedOver);
+  return rest;
+}
+
+std::unique_ptr<TablePieces> InnodbTable::pieces(const ReadOptions& options, size_t pieceBytes) {
+  if (order_ || instant_ || !openNote_.empty() || source_->firstPageDamage() ||
+      source_->isCompressed()) {
+    return nullptr;
+  }
+  std::vector<uint64_t> leaves = plannedLeaves();
+  if (leaves.size() < 2) return nullptr;
+  const size_t perPiece = std::max<size_t>(1, pieceBytes / source_->physicalPageSize());
+  return std::make_unique<LeafPieces>(*this, std::move(leaves), options, perPiece);
+}
+
+std::unique_ptr<InnodbTable> InnodbTable::readerCopy() const {
+  std::unique_ptr<InnodbTable> copy(new InnodbTable(table_));
+  copy->source_ = source_;
+  copy->layout_ = layout_;
+  copy->format_ = format_;
+  copy->formatKnown_ = formatKnown_;
+  copy->fromDictionary_ = fromDictionary_;
+  copy->root_ = root_;
+  copy->firstLeaf_ = firstLeaf_;
+  copy->indexId_ = indexId_;
+  copy->sizeBuffers();
+  return copy;
+}
+
+void InnodbTable::sizeBuffers() {
+  values_.resize(table_.columns.size());
+  integers_.resize(table_.columns.size() * 8);
+  externals_.resize(table_.columns.size());
+}
+
+std::vector<uint64_t> InnodbTable::plannedLeaves() {
+  uint64_t page = root_;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxIndexTreeDepth || !readIndexPage(page, depth == 0)) return {};
+    const uint16_t level = decodeIndexPageHeader(ByteView(page_)).level;
+    if (level == 0) return {};  // the root is the only leaf
+    if (level == 1) break;
+    const RecordChain chain = recordChain(format_, ByteView(page_));
+    if (chain.origins.empty()) return {};
+    auto child = childOf(page, chain.origins.front());
+    if (!child) return {};
+    page = *child;
+  }
+  // Along the level above the leaves, every node pointer in key order.
+  std::vector<uint64_t> leaves;
+  std::unordered_set<uint64_t> pages, children;
+  for (uint64_t previous = kNoPage; page != kNoPage;) {
+    if (!pages.insert(page).second || page >= source_->pageCount() || !readIndexPage(page, page == root_)) return {};
+    const ByteView p(page_);
+    const FilHeader header = decodeFilHeader(p);
+    if (decodeIndexPageHeader(p).level != 1 || header.previousPage != previous ||
+        source_->checksum(page, p) != PageChecksum::Sound) {
+      return {};
+    }
+    const RecordChain chain = recordChain(format_, p);
+    if (chain.damage) return {};
+    for (const uint32_t origin : chain.origins) {
+      auto child = childOf(page, origin);
+      if (!child || !children.insert(*child).second) return {};
+      leaves.push_back(*child);
+    }
+    previous = page;
+    page = header.nextPage;
+  }
+  if (leaves.empty() || leaves.front() != firstLeaf_) return {};
+  return leaves;
+}
+
+PieceEnd InnodbTable::readPlanned(const std::vector<uint64_t>& leaves, size_t first, size_t end, const RowSink& sink,
+                                  const ReadOptions& options, const std::function<bool()>& stopped) {
+  PieceEnd piece;
+  std::unordered_set<uint64_t> visited;
+  uint64_t previous = first ? leaves[first - 1] : kNoPage;
+  for (size_t k = first; k < end; ++k) {
+    if (stopped && stopped()) {
+      piece.stopped = true;
+      break;
+    }
+    const uint64_t page = leaves[k];
+    if (!readLeafPage(page, previous, visited)) {
+      piece.resume = PieceResume{int64_t(page), int64_t(previous), k};
+      break;
+    }
+    noteChecksum(page, piece.passedOver);
+    const uint64_t linked = decodeFilHeader(ByteView(page_)).nextPage;
+    WalkEnd rows;
+    readLeaf(page, 0, SIZE_MAX, sink, options, rows);
+    piece.rows += rows.rows;
+    piece.passedOver.merge(rows.passedOver);
+    const uint64_t planned = k + 1 < leaves.size() ? leaves[k + 1] : kNoPage;
+    if (linked != planned) {
+      piece.resume = PieceResume{int64_t(linked), int64_t(page), k + 1};
+      break;
+    }
+    previous = page;
+  }
+  return piece;
+}
+
 Place InnodbTable::pageAt(uint64_t page) const { return atPage(source_->path(), page); }
 
 Status InnodbTable::ownerOf(uint64_t page) const {
@@ -146,9 +303,8 @@ Result<std::unique_ptr<InnodbTable>> InnodbTable::openFound(const TableDefinitio
 Status InnodbTable::openAt(uint32_t root) {
   // A page that will not be read whatever the salvage, such as an encrypted one, refuses the table.
   if (Status first = source_->readPage(root, page_); !first && first.kind() == ErrorKind::Unsupported) return first;
-  values_.resize(table_.columns.size());
-  integers_.resize(table_.columns.size() * 8);
-  externals_.resize(table_.columns.size());
+  root_ = root;
+  sizeBuffers();
   readAutoIncrement(root);
   if (Status instant = readInstantMetadata(root); !instant) return afterFirstPage(instant.failure());
   if (Status found = findFirstLeaf(root); !found) return afterFirstPage(found.failure());
@@ -216,31 +372,41 @@ std::optional<uint64_t> InnodbTable::nextAutoIncrement() const {
   return rootAutoIncrement_ + 1;
 }
 
+Status InnodbTable::readIndexPage(uint64_t page, bool root) {
+  if (Status read = source_->readPage(page, page_); !read) return read;
+  if (Status owner = ownerOf(page); !owner) return owner;
+  const ByteView p(page_);
+  const uint16_t type = decodeFilHeader(p).pageType;
+  if (type != kIndexPageType && !(root && type == kInstantRootPageType)) return damagedAt(pageAt(page), "not an index page");
+  if (!hasInfimum(format_, p) || formatOf(p) != format_) {
+    return damagedAt(pageAt(page), "no records of the table's record format");
+  }
+  return Ok{};
+}
+
 Result<uint32_t> InnodbTable::leftmostLeaf(uint32_t root) {
   uint64_t page = root;
   for (int depth = 0; depth <= kMaxIndexTreeDepth; ++depth) {
-    if (Status read = source_->readPage(page, page_); !read) return read.failure();
+    if (Status read = readIndexPage(page, depth == 0); !read) return read.failure();
     const ByteView p(page_);
-    if (Status owner = ownerOf(page); !owner) return owner.failure();
-    const uint16_t type = decodeFilHeader(p).pageType;
-    if (type != kIndexPageType && !(depth == 0 && type == kInstantRootPageType)) {
-      return damagedAt(pageAt(page), "not an index page");
-    }
-    if (!hasInfimum(format_, p) || formatOf(p) != format_) {
-      return damagedAt(pageAt(page), "no records of the table's record format");
-    }
-    const IndexPageHeader header = decodeIndexPageHeader(p);
-    if (header.level == 0) return uint32_t(page);
+    if (decodeIndexPageHeader(p).level == 0) return uint32_t(page);
     RecordChain chain = recordChain(format_, p);
     if (chain.origins.empty()) return damagedAt(pageAt(page), "a node page without node pointers");
-    const uint32_t origin = chain.origins.front();
-    if (Status f = fieldsOf(p, origin, layout_.keyFields); !f) return damagedAt(pageAt(page), f.reason());
-    const uint32_t childAt = fields_.empty() ? origin : fields_.back().start + fields_.back().length;
-    const uint32_t child = be32(p, childAt);
-    if (!p.has(childAt, 4) || child >= source_->pageCount()) return damagedAt(pageAt(page), "a node pointer leads outside the file");
-    page = child;
+    auto child = childOf(page, chain.origins.front());
+    if (!child) return child.failure();
+    page = *child;
   }
   return damaged("the index tree is deeper than any tree can be");
+}
+
+Result<uint32_t> InnodbTable::childOf(uint64_t page, uint32_t origin) {
+  const ByteView p(page_);
+  if (Status f = fieldsOf(p, origin, layout_.keyFields); !f) return damagedAt(pageAt(page), f.reason());
+  const uint32_t childAt = fields_.empty() ? origin : fields_.back().start + fields_.back().length;
+  if (!p.has(childAt, 4) || be32(p, childAt) >= source_->pageCount()) {
+    return damagedAt(pageAt(page), "a node pointer leads outside the file");
+  }
+  return be32(p, childAt);
 }
 
 Status InnodbTable::fieldsOf(ByteView p, uint32_t origin, size_t count) {
@@ -608,10 +774,23 @@ WalkEnd InnodbTable::read(PageStart start, size_t maxRows, const RowSink& sink, 
   if (start == firstPage() && !openNote_.empty()) end.passedOver.note(openNote_);
   // The page size and format were guessed: every page of rows says so.
   if (source_->firstPageDamage()) end.passedOver.note(source_->firstPageDamage()->reason);
-  uint64_t page = uint64_t(start.page);
-  uint32_t position = uint32_t(start.position);
-  std::unordered_set<uint64_t> visited;
-  uint64_t previous = kNoPage;
+  walkLeaves(LeafStep{uint64_t(start.page), uint32_t(start.position), kNoPage, {}}, maxRows, sink, options, end);
+  return end;
+}
+
+void InnodbTable::noteChecksum(uint64_t page, DamageReport& report) const {
+  if (const PageChecksum check = source_->checksum(page, ByteView(page_)); check != PageChecksum::Sound) {
+    report.note(check == PageChecksum::TornWrite ? "written only in part, read all the same"
+                                                 : "whose checksum fails, read all the same",
+                pageAt(page), "page");
+  }
+}
+
+void InnodbTable::walkLeaves(LeafStep step, size_t maxRows, const RowSink& sink, const ReadOptions& options,
+                             WalkEnd& end) {
+  uint64_t page = step.page;
+  uint32_t position = step.position;
+  uint64_t previous = step.previous;
   while (end.rows < maxRows) {
     // The chain's end is checked against the scan, which finds the leaves a
     // damaged link cut off.
@@ -621,31 +800,25 @@ WalkEnd InnodbTable::read(PageStart start, size_t maxRows, const RowSink& sink, 
       leafRun_.release();  // a table of many partitions keeps no run for each
       end.atEnd = true;
       end.next = kEndOfPages;
-      return end;
+      return;
     }
-    const Status leaf = readLeafPage(page, previous, visited);
-    const ByteView p(page_);
+    const Status leaf = readLeafPage(page, previous, step.visited);
     if (!leaf) {
       page = afterBreak(page, previous, &leaf.failure(), end);
       position = 0;
       continue;
     }
-    if (const PageChecksum check = source_->checksum(page, p); check != PageChecksum::Sound) {
-      end.passedOver.note(check == PageChecksum::TornWrite ? "written only in part, read all the same"
-                                                           : "whose checksum fails, read all the same",
-                          pageAt(page), "page");
-    }
-    const uint64_t linked = decodeFilHeader(p).nextPage;
+    noteChecksum(page, end.passedOver);
+    const uint64_t linked = decodeFilHeader(ByteView(page_)).nextPage;
     if (const std::optional<PageStart> next = readLeaf(page, position, maxRows, sink, options, end)) {
       end.next = *next;
-      return end;
+      return;
     }
     previous = page;
     page = order_ ? order_->after(page) : linked;
     position = 0;
   }
   end.next = {int64_t(page), 0};
-  return end;
 }
 
 std::optional<PageStart> InnodbTable::readLeaf(uint64_t page, uint32_t position, size_t maxRows, const RowSink& sink,

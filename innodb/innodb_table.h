@@ -17,6 +17,7 @@
 #include "innodb/layout.h"
 #include "innodb/leaf_scan.h"
 #include "innodb/page.h"
+#include "tabledef/row_pieces.h"
 #include "tabledef/row_values.h"
 #include "tabledef/collation_catalogue.h"
 #include "tabledef/table_definition.h"
@@ -50,6 +51,10 @@ class InnodbTable : public RowSource {
   // One past the counter on the clustered index root, where the table has
   // an AUTO_INCREMENT column and the server kept the counter there.
   std::optional<uint64_t> nextAutoIncrement() const override;
+  // The leaves in pieces, from the node pointers of the level above them:
+  // null where the table has one leaf, the tree or the chain is damaged, or
+  // its first page of rows must carry a note.
+  std::unique_ptr<TablePieces> pieces(const ReadOptions& options, size_t pieceBytes) override;
   const ClusteredLayout& layout() const { return layout_; }
   // True when the layout came from the dictionary, false when from the definition alone.
   bool usesDictionary() const { return fromDictionary_; }
@@ -67,12 +72,42 @@ class InnodbTable : public RowSource {
     uint64_t after(uint64_t page) const;  // kNoPage at the end, or for a page not in it
   };
 
+  class LeafPieces;
+  class LeafPieceReader;
+  // Where a walk along the leaves stands: the page it reads next and the
+  // record it starts at, the leaf it read before, and the leaves it read.
+  struct LeafStep {
+    uint64_t page = kNoPage;
+    uint32_t position = 0;
+    uint64_t previous = kNoPage;
+    std::unordered_set<uint64_t> visited;
+  };
+
   explicit InnodbTable(const TableDefinition& table) : table_(table) {}
+  // A reader of the same leaves for another thread: buffers of its own,
+  // the tablespace and what was learnt of the table shared.
+  std::unique_ptr<InnodbTable> readerCopy() const;
+  // The pointer to the child page of the node pointer at `origin` of `page_`.
+  Result<uint32_t> childOf(uint64_t page, uint32_t origin);
+  // The leaves in key order, by the node pointers of the level above them;
+  // empty where that level cannot be read whole or disagrees with the chain's start.
+  std::vector<uint64_t> plannedLeaves();
+  // The rows of planned leaves [first, end) following the chain's links as
+  // a walk does; where they lead off the plan, the piece ends there.
+  PieceEnd readPlanned(const std::vector<uint64_t>& leaves, size_t first, size_t end, const RowSink& sink,
+                       const ReadOptions& options, const std::function<bool()>& stopped);
+  // Up to `maxRows` rows of the leaves from `step` on, into `end`.
+  void walkLeaves(LeafStep step, size_t maxRows, const RowSink& sink, const ReadOptions& options, WalkEnd& end);
+  // A note when the leaf in `page_` fails its checksum: its rows are read all the same.
+  void noteChecksum(uint64_t page, DamageReport& report) const;
   Status openAt(uint32_t root);
   Status findFirstLeaf(uint32_t root);
   // For a definition from a CREATE TABLE text: whether it fits the records.
   Status checkLayoutFits();
+  // Reads index page `page` (the root when `root`) into `page_`, or why it is not one of the table's.
+  Status readIndexPage(uint64_t page, bool root);
   Result<uint32_t> leftmostLeaf(uint32_t root);
+  void sizeBuffers();
   void readAutoIncrement(uint32_t root);
   // For a table altered in place: the core fields, the stored layout and the
   // values of fields records lack, from the root and the metadata record.
@@ -130,6 +165,7 @@ class InnodbTable : public RowSource {
   bool formatKnown_ = false;
   std::optional<InstantRecords> instant_;  // for a table altered in place
   bool fromDictionary_ = false;
+  uint32_t root_ = kNoPage;
   uint32_t firstLeaf_ = kNoPage;
   uint64_t indexId_ = 0;
   std::string openNote_;  // how the leaves were found when the tree is damaged

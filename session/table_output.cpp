@@ -84,13 +84,13 @@ ReadOptions readOptions(const RowsRequest& request) {
 }
 
 // Every row in batches, each made into text by one of the makers while the
-// table is read, written in row order. One maker works on this thread: the
-// same batches give the same text.
+// table is read, written in row order. A table that can be read in pieces
+// is read by every maker's thread, each piece's rows in batches of their
+// own. One maker works on this thread: the same batches give the same text.
 WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const RowsRequest& request,
                      const std::function<void(std::string_view)>& write) {
-  const auto walk = [&](const RowSink& sink, const std::function<bool()>& stopped) {
-    return readAllRows(table.rows(), sink, readOptions(request), stopped);
-  };
+  const ReadOptions options = readOptions(request);
+  const std::unique_ptr<TablePieces> pieces = table.rows().pieces(options, kPieceBytes);
   // Room for the text up front: a string grown step by step copies itself
   // into fresh memory each time, which took a third of a thread's time.
   const auto addText = [&](unsigned f, const RowBatch& batch, std::string& text) {
@@ -99,26 +99,33 @@ WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const 
     makers[f].finish(text);
   };
   if (makers.size() > 1) {
-    return runRowPipeline<std::string>(walk, unsigned(makers.size()), addText, [&](RowExchange<std::string>& texts) {
+    const auto consume = [&](RowExchange<std::string>& texts) {
       for (std::string text; texts.next(text);) {
         write(text);
         texts.recycleOutput(std::move(text));
       }
-    });
+    };
+    if (pieces) return runPiecedPipeline<std::string>(*pieces, unsigned(makers.size()), addText, consume);
+    const auto walk = [&](const RowSink& sink, const std::function<bool()>& stopped) {
+      return readAllRows(table.rows(), sink, options, stopped);
+    };
+    return runRowPipeline<std::string>(walk, unsigned(makers.size()), addText, consume);
   }
   RowBatch batch;
   std::string text;
   const auto writeBatch = [&] {
+    if (batch.empty()) return;
     text.clear();
     addText(0, batch, text);
     write(text);
     batch.clear();
   };
-  WalkEnd end = walk([&](const RowValues& row) {
+  const RowSink sink = [&](const RowValues& row) {
     batch.add(row);
     if (isBatchFull(batch)) writeBatch();
-  }, {});
-  if (!batch.empty()) writeBatch();
+  };
+  WalkEnd end = pieces ? readPiecesInOrder(*pieces, sink, writeBatch, {}) : readAllRows(table.rows(), sink, options);
+  writeBatch();
   return end;
 }
 

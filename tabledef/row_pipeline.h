@@ -7,16 +7,19 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "tabledef/row_batch.h"
+#include "tabledef/row_pieces.h"
 #include "tabledef/row_values.h"
 
 namespace tavrin {
@@ -28,7 +31,9 @@ inline bool isBatchFull(const RowBatch& batch) {
   return batch.bytes() >= kPipelineBatchBytes || batch.rows() >= kPipelineBatchRows;
 }
 
-// What the walk, the formatters and the consumer share.
+// What the walk, the formatters and the consumer share. Outputs are handed
+// on by number: a batch of the walk is one number, a piece of a table read
+// in pieces one number of one or more parts.
 template <class Out>
 class RowExchange {
  public:
@@ -57,20 +62,61 @@ class RowExchange {
     waiting_.pop_front();
     return true;
   }
-  void done(size_t number, Out out) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputs_.emplace(number, std::move(out));
+  void done(size_t number, Out out) { donePart(number, std::move(out), true); }
+
+  // A reader of pieces: the number of the next piece below `count`, waiting
+  // while enough are on their way; false when none is left or wanted.
+  bool claim(size_t& piece, size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return abandoned_ || put_ - taken_ < maxInFlight_; });
+    if (abandoned_ || put_ >= std::min(count, pieceLimit_)) return false;
+    piece = put_++;
+    return true;
+  }
+  // A part of piece `number`'s output (none: the piece ends without one).
+  // Parts of a piece the consumer has not reached wait while the outputs
+  // waiting are many, so that memory stays bounded however long a piece.
+  // `lastWanted`: no piece after this one is wanted; what came of them goes.
+  void donePart(size_t number, std::optional<Out> out, bool last, bool lastWanted = false) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!last) {
+      changed_.wait(lock, [&] {
+        return abandoned_ || number == taken_ || number >= pieceLimit_ || outputs_.size() < maxInFlight_;
+      });
+    }
+    if (abandoned_ || number >= pieceLimit_) return;
+    outputs_.emplace(std::make_pair(number, parts_[number]++), Part{std::move(out), last});
+    if (last) parts_.erase(number);
+    if (lastWanted) {
+      pieceLimit_ = number + 1;
+      outputs_.erase(outputs_.lower_bound({pieceLimit_, 0}), outputs_.end());
+    }
     changed_.notify_all();
   }
-  // The consumer: the output of the next batch in row order, or false at the end.
+  // After the pieces: batches of a walk are numbered on from the last piece wanted.
+  void endPieces() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    put_ = std::min(put_, pieceLimit_);
+    pieceLimit_ = SIZE_MAX;
+  }
+
+  // The consumer: the next output in row order, or false at the end.
   bool next(Out& out) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return abandoned_ || outputs_.count(taken_) || (inputEnded_ && taken_ == put_); });
-    if (abandoned_ || !outputs_.count(taken_)) return false;
-    out = std::move(outputs_[taken_]);
-    outputs_.erase(taken_++);
-    changed_.notify_all();
-    return true;
+    for (;;) {
+      const auto key = std::make_pair(taken_, part_);
+      changed_.wait(lock, [&] { return abandoned_ || outputs_.count(key) || (inputEnded_ && taken_ == put_); });
+      if (abandoned_ || !outputs_.count(key)) return false;
+      Part part = std::move(outputs_[key]);
+      outputs_.erase(key);
+      part_ = part.last ? 0 : part_ + 1;
+      taken_ += part.last ? 1 : 0;
+      changed_.notify_all();
+      if (part.out) {
+        out = std::move(*part.out);
+        return true;
+      }
+    }
   }
   // Batches and outputs done with go back to be filled again: memory once
   // touched is reused, and no large block is grown afresh for every batch.
@@ -98,6 +144,10 @@ class RowExchange {
   }
 
  private:
+  struct Part {
+    std::optional<Out> out;
+    bool last = true;
+  };
   template <class T>
   T takeSpare(std::vector<T>& spares) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -111,28 +161,28 @@ class RowExchange {
   std::condition_variable changed_;
   const size_t maxInFlight_;
   std::deque<std::pair<size_t, RowBatch>> waiting_;
-  std::map<size_t, Out> outputs_;
+  std::map<std::pair<size_t, size_t>, Part> outputs_;  // by number and part
+  std::map<size_t, size_t> parts_;                     // parts handed on so far, by piece
   std::vector<RowBatch> spareBatches_;
   std::vector<Out> spareOutputs_;
-  size_t put_ = 0, taken_ = 0;
+  size_t put_ = 0, taken_ = 0, part_ = 0;
+  size_t pieceLimit_ = SIZE_MAX;  // pieces from here on are not wanted
   bool inputEnded_ = false, abandoned_ = false;
 };
 
 // Walks the rows into the sink, asking `stopped` between pages.
 using PipelineWalk = std::function<WalkEnd(const RowSink& sink, const std::function<bool()>& stopped)>;
-
-// Runs `walk` to its end (or until `stopRequested` says yes or the consumer
-// abandons the exchange). Formatter `f` (of `formatters`) calls
-// `format(f, batch, out)` with an empty output to fill, so that each keeps
-// state of its own; `consume` runs on a thread of its own and takes the
-// outputs by `next` until it is false, recycling them when done.
+// Formatter `formatter` turns a batch into an empty output to fill, so that
+// each formatter keeps state of its own.
 template <class Out>
-WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
-                       const std::function<void(unsigned formatter, const RowBatch& batch, Out& out)>& format,
-                       const std::function<void(RowExchange<Out>&)>& consume,
-                       const std::function<bool()>& stopRequested = {}) {
-  formatters = std::max(1u, formatters);
-  RowExchange<Out> exchange(2 * size_t(formatters) + 2);
+using BatchFormat = std::function<void(unsigned formatter, const RowBatch& batch, Out& out)>;
+
+// Runs `walk` on this thread and the formatters on threads of their own
+// until the walk ends (or `stopRequested` says yes, or the consumer
+// abandons the exchange); the input ends with it.
+template <class Out>
+WalkEnd feedRowPipeline(RowExchange<Out>& exchange, const PipelineWalk& walk, unsigned formatters,
+                        const BatchFormat<Out>& format, const std::function<bool()>& stopRequested) {
   std::vector<std::thread> threads;
   for (unsigned f = 0; f < formatters; ++f) {
     threads.emplace_back([&, f] {
@@ -145,7 +195,6 @@ WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
       }
     });
   }
-  std::thread consumer([&] { consume(exchange); });
   RowBatch batch;
   WalkEnd end = walk([&](const RowValues& row) {
     batch.add(row);
@@ -156,6 +205,76 @@ WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters,
   if (!batch.empty()) exchange.put(std::move(batch));
   exchange.endInput();
   for (std::thread& t : threads) t.join();
+  return end;
+}
+
+// Runs `walk` to its end through `formatters` formatters; `consume` runs on
+// a thread of its own and takes the outputs by `next` until it is false,
+// recycling them when done.
+template <class Out>
+WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters, const BatchFormat<Out>& format,
+                       const std::function<void(RowExchange<Out>&)>& consume,
+                       const std::function<bool()>& stopRequested = {}) {
+  formatters = std::max(1u, formatters);
+  RowExchange<Out> exchange(2 * size_t(formatters) + 2);
+  std::thread consumer([&] { consume(exchange); });
+  WalkEnd end = feedRowPipeline(exchange, walk, formatters, format, stopRequested);
+  consumer.join();
+  return end;
+}
+
+// The same for a table read in pieces: each of `workers` threads reads a
+// piece and makes its rows into output itself; where a piece leaves its
+// plan, the pieces after it are dropped and the rest of the walk goes
+// through the formatters as above.
+template <class Out>
+WalkEnd runPiecedPipeline(TablePieces& pieces, unsigned workers, const BatchFormat<Out>& format,
+                          const std::function<void(RowExchange<Out>&)>& consume,
+                          const std::function<bool()>& stopRequested = {}) {
+  workers = std::max(1u, workers);
+  RowExchange<Out> exchange(2 * size_t(workers) + 2);
+  std::thread consumer([&] { consume(exchange); });
+  const auto stopped = [&] { return exchange.abandoned() || (stopRequested && stopRequested()); };
+  std::vector<PieceEnd> ends(pieces.count());
+  std::vector<char> claimed(pieces.count(), 0);
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      const std::unique_ptr<PieceReader> reader = pieces.reader();
+      RowBatch batch = exchange.spareBatch();
+      const auto handOn = [&](size_t piece, bool last, bool lastWanted) {
+        std::optional<Out> out;
+        if (!batch.empty()) {
+          out = exchange.spareOutput();
+          format(w, batch, *out);
+          batch.clear();
+        }
+        exchange.donePart(piece, std::move(out), last, lastWanted);
+      };
+      for (size_t piece = 0; !stopped() && exchange.claim(piece, pieces.count());) {
+        claimed[piece] = 1;
+        PieceEnd end = reader->read(piece, [&](const RowValues& row) {
+          batch.add(row);
+          if (isBatchFull(batch)) handOn(piece, false, false);
+        }, stopped);
+        handOn(piece, true, end.stopped || end.resume);
+        ends[piece] = std::move(end);
+      }
+      exchange.recycleBatch(std::move(batch));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  exchange.endPieces();
+  PiecesRead read;
+  for (size_t piece = 0; piece < pieces.count(); ++piece) {
+    // A piece never begun: the work was stopped first.
+    read.stopped = !claimed[piece];
+    if (read.stopped || !read.add(std::move(ends[piece]))) break;
+  }
+  const PipelineWalk rest = [&](const RowSink& sink, const std::function<bool()>& restStopped) {
+    return finishPieces(pieces, std::move(read), sink, restStopped);
+  };
+  WalkEnd end = feedRowPipeline(exchange, rest, workers, format, stopRequested);
   consumer.join();
   return end;
 }

@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "tabledef/row_pieces.h"
+
 namespace tavrin {
 
 void DamageReport::add(Entry entry) {
@@ -57,6 +59,8 @@ std::vector<std::string> DamageReport::lines() const {
   return lines;
 }
 
+std::unique_ptr<TablePieces> RowSource::pieces(const ReadOptions&, size_t) { return nullptr; }
+
 bool PageWalk::next(size_t maxRows, const RowSink& sink, const ReadOptions& options) {
   if (done_) return false;
   if (!starts_.insert({start_.page, start_.position}).second) {
@@ -82,7 +86,12 @@ void PageWalk::stop(Failure why) {
 
 WalkEnd readAllRows(RowSource& source, const RowSink& sink, const ReadOptions& options,
                     const std::function<bool()>& stopped) {
-  PageWalk walk(source);
+  return readAllRowsFrom(source, source.firstPage(), sink, options, stopped);
+}
+
+WalkEnd readAllRowsFrom(RowSource& source, PageStart start, const RowSink& sink, const ReadOptions& options,
+                        const std::function<bool()>& stopped) {
+  PageWalk walk(source, start);
   while (walk.next(kRowsPerPage, sink, options)) {
     if (stopped && stopped() && !walk.walked().atEnd) walk.stop(ioFailure("stopped"));
   }

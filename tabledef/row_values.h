@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,6 +105,8 @@ struct WalkEnd {
   bool stoppedEarly() const { return stop.has_value(); }
 };
 
+class TablePieces;
+
 // The rows of one table, a page at a time, whatever its storage engine.
 class RowSource {
  public:
@@ -121,6 +124,10 @@ class RowSource {
   // The size of each key's index blocks, where the engine picks its own
   // (MyISAM) and SHOW CREATE TABLE shows that; empty elsewhere.
   virtual std::vector<uint16_t> keyBlockSizes() const { return {}; }
+  // The table cut into pieces of about `pieceBytes` bytes of pages (at
+  // least a page) that threads read at once, where its engine and its pages
+  // allow; null otherwise.
+  virtual std::unique_ptr<TablePieces> pieces(const ReadOptions& options, size_t pieceBytes);
 };
 
 // The pages of a table one after another from the first, each start held
@@ -128,7 +135,8 @@ class RowSource {
 // ends the walk: the one loop check of every walk over pages.
 class PageWalk {
  public:
-  explicit PageWalk(RowSource& source) : source_(source), start_(source.firstPage()) {}
+  explicit PageWalk(RowSource& source) : PageWalk(source, source.firstPage()) {}
+  PageWalk(RowSource& source, PageStart start) : source_(source), start_(start) {}
   // The next page, its rows handed to `sink`; false when there is none,
   // the table or a loop having ended the walk.
   bool next(size_t maxRows, const RowSink& sink, const ReadOptions& options);
@@ -157,5 +165,8 @@ class PageWalk {
 // "stopped".
 WalkEnd readAllRows(RowSource& source, const RowSink& sink, const ReadOptions& options = {},
                     const std::function<bool()>& stopped = {});
+// The same from `start`.
+WalkEnd readAllRowsFrom(RowSource& source, PageStart start, const RowSink& sink, const ReadOptions& options,
+                        const std::function<bool()>& stopped);
 
 }  // namespace tavrin

@@ -1309,7 +1309,11 @@ class ProgressAndStop(unittest.TestCase):
             status, said, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out)
             self.assertEqual(status, 0, drawn)
             self.assertIn("\rsaving long.long_rows: table 1 of 1, ", drawn)
-            self.assertRegex(drawn, r"[\d,]+ rows, [\d,]+ rows/s")
+            # A line at most every 0.1 s, the rate from 0.5 s on: the seventh
+            # line has one. A fast machine may be done before.
+            lines = [line for line in drawn.split("\r") if " rows" in line]
+            for line in lines[6:]:
+                self.assertRegex(line, r"[\d,]+ rows, [\d,]+ rows/s")
             self.assertTrue(drawn.endswith("\r\x1b[K"), repr(drawn[-80:]))  # the line cleared at the end
             self.assertIn("table long.long_rows: saved, 1000000 rows", said)
             status, _, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out, "--force",

@@ -19,6 +19,7 @@
 #include "render/value_renderer.h"
 #include "session/table_rows.h"
 #include "tabledef/frm_reader.h"
+#include "tabledef/row_pipeline.h"
 #include "test_support.h"
 
 namespace tavrin {
@@ -618,6 +619,92 @@ std::vector<std::string> allRowsOf(TableRows& table, std::vector<std::string>& l
   }, ReadOptions{true, false});
   losses = end.passedOver.lines();
   return rows;
+}
+
+// The rows of a table read in pieces of `pagesPerPiece` leaves by `threads`
+// threads (0: in order on this thread), as allRowsOf gives them.
+std::vector<std::string> piecedRowsOf(TableRows& table, size_t pagesPerPiece, unsigned threads,
+                                      std::vector<std::string>& losses) {
+  const std::unique_ptr<TablePieces> pieces = table.rows().pieces(ReadOptions{true, false}, pagesPerPiece * 16384);
+  if (!pieces) return {"no pieces"};
+  std::vector<std::unique_ptr<ValueRenderer>> renderers;
+  for (unsigned t = 0; t < std::max(1u, threads); ++t) {
+    renderers.push_back(std::make_unique<ValueRenderer>(table.definition(), test::shippedCatalogue(), TextForm{true, 0, {}}));
+  }
+  const auto line = [&](unsigned t, const RowValues& row) {
+    std::vector<std::string> cells;
+    renderers[t]->render(row, cells);
+    std::string text;
+    for (const std::string& cell : cells) text += cell + '\t';
+    return text;
+  };
+  using Lines = std::vector<std::string>;
+  Lines rows;
+  WalkEnd end;
+  if (threads == 0) {
+    end = readPiecesInOrder(*pieces, [&](const RowValues& row) { rows.push_back(line(0, row)); }, [] {}, {});
+  } else {
+    end = runPiecedPipeline<Lines>(
+        *pieces, threads,
+        [&](unsigned t, const RowBatch& batch, Lines& out) {
+          batch.forEach([&](const RowValues& row) { out.push_back(line(t, row)); });
+        },
+        [&](RowExchange<Lines>& outputs) {
+          for (Lines out; outputs.next(out);) rows.insert(rows.end(), out.begin(), out.end());
+        });
+  }
+  losses = end.passedOver.lines();
+  return rows;
+}
+
+// Pieces of the leaves read on several threads give the rows of one walk
+// and say what it says, wherever the leaves' chain leaves the tree's plan.
+TEST(InnodbPieces, TheRowsAndDamageOfOneWalk) {
+  const auto nextAt = [](size_t page) { return page * 16384 + 12; };
+  const auto previousAt = [](size_t page) { return page * 16384 + 8; };
+  const struct {
+    const char* what;
+    std::function<void(TablespaceCopy&, const std::vector<uint32_t>&)> damage;
+    bool sound;
+  } cases[] = {
+      {"sound", [](TablespaceCopy&, const std::vector<uint32_t>&) {}, true},
+      {"a leaf leads to itself", [&](TablespaceCopy& c, const std::vector<uint32_t>& l) { c.setBe32(nextAt(l[5]), l[5]); }, false},
+      {"a leaf zeroed", [](TablespaceCopy& c, const std::vector<uint32_t>& l) {
+         std::fill(c.ibd.begin() + l[7] * 16384, c.ibd.begin() + (l[7] + 1) * 16384, 0);
+       }, false},
+      {"a leaf's byte changed", [](TablespaceCopy& c, const std::vector<uint32_t>& l) { c.ibd[l[9] * 16384 + 3000] ^= 0x5A; }, false},
+      {"a leaf skipped", [&](TablespaceCopy& c, const std::vector<uint32_t>& l) { c.setBe32(nextAt(l[11]), l[13]); }, false},
+      {"a leaf linked back wrong", [&](TablespaceCopy& c, const std::vector<uint32_t>& l) { c.setBe32(previousAt(l[3]), l[4]); }, false},
+      {"the chain ends early", [&](TablespaceCopy& c, const std::vector<uint32_t>& l) {
+         c.setBe32(nextAt(l[l.size() - 3]), kNoPage);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    TablespaceCopy copy("innodb_rows", "inno", "big");
+    std::vector<uint32_t> leaves;
+    {
+      auto table = copy.open();
+      ASSERT_TRUE(table) << table.reason();
+      for (uint32_t page = uint32_t((*table)->firstPage().page); page != kNoPage; page = be32(ByteView(copy.ibd), nextAt(page))) {
+        leaves.push_back(page);
+      }
+    }
+    ASSERT_GT(leaves.size(), 20u);
+    c.damage(copy, leaves);
+    auto table = copy.open();
+    ASSERT_TRUE(table) << c.what;
+    std::vector<std::string> losses;
+    const std::vector<std::string> rows = allRowsOf(**table, losses);
+    EXPECT_EQ(losses.empty(), c.sound) << c.what;
+    for (const auto& [pagesPerPiece, threads] : {std::pair<size_t, unsigned>{1, 0}, {3, 0}, {1, 3}, {4, 2}}) {
+      auto again = copy.open();
+      ASSERT_TRUE(again);
+      std::vector<std::string> piecedLosses;
+      EXPECT_TRUE(piecedRowsOf(**again, pagesPerPiece, threads, piecedLosses) == rows)
+          << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
+      EXPECT_EQ(piecedLosses, losses) << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
+    }
+  }
 }
 
 // A damaged page 0 is said once; the page size, the checksum format and the

@@ -1,0 +1,42 @@
+#include "tabledef/row_pieces.h"
+
+#include <utility>
+
+namespace tavrin {
+
+bool PiecesRead::add(PieceEnd piece) {
+  end.rows += piece.rows;
+  end.passedOver.merge(piece.passedOver);
+  stopped = piece.stopped;
+  resume = piece.resume;
+  return !stopped && !resume;
+}
+
+WalkEnd readPiecesInOrder(TablePieces& pieces, const RowSink& sink, const std::function<void()>& pieceDone,
+                          const std::function<bool()>& stopped) {
+  const std::unique_ptr<PieceReader> reader = pieces.reader();
+  PiecesRead read;
+  for (size_t piece = 0; piece < pieces.count(); ++piece) {
+    const bool goesOn = read.add(reader->read(piece, sink, stopped));
+    pieceDone();
+    if (!goesOn) break;
+  }
+  return finishPieces(pieces, std::move(read), sink, stopped);
+}
+
+WalkEnd finishPieces(TablePieces& pieces, PiecesRead read, const RowSink& sink,
+                     const std::function<bool()>& stopped) {
+  if (read.stopped) {
+    read.end.stop = ioFailure("stopped");
+    read.end.atEnd = true;
+    return std::move(read.end);
+  }
+  WalkEnd rest = pieces.readRest(read.resume, sink, stopped);
+  rest.rows += read.end.rows;
+  // What the pieces passed over was met first.
+  read.end.passedOver.merge(rest.passedOver);
+  rest.passedOver = std::move(read.end.passedOver);
+  return rest;
+}
+
+}  // namespace tavrin
