@@ -20,12 +20,20 @@ constexpr size_t kLobDataLength = 39;
 constexpr size_t kLobData = 49;
 constexpr uint16_t kLobDataPageType = 23;
 
-Status readChecked(const Tablespace& space, uint64_t number, std::vector<uint8_t>& page, const PageCheck& checkFailed) {
-  if (number >= space.pageCount()) return damaged("a value kept apart leads outside " + space.path());
-  if (Status read = space.readPage(number, page); !read) return read;
-  if (checkFailed && space.checksum(number, ByteView(page)) != PageChecksum::Sound) checkFailed(number);
-  return Ok{};
-}
+// The pages of one value: read (in runs where they follow each other) and
+// checked, each failed checksum told.
+struct ValuePages {
+  const Tablespace& space;
+  const PageCheck& checkFailed;
+  PageReadAhead* ahead;
+
+  Status read(uint64_t number, std::vector<uint8_t>& page) const {
+    if (number >= space.pageCount()) return damaged("a value kept apart leads outside " + space.path());
+    if (Status read = space.readPage(number, page, ahead); !read) return read;
+    if (checkFailed && space.checksum(number, ByteView(page)) != PageChecksum::Sound) checkFailed(number);
+    return Ok{};
+  }
+};
 
 Status appendPart(ByteView bytes, uint64_t want, uint64_t& copied, std::vector<uint8_t>& value) {
   if (bytes.size() != want) return damaged("a part of a value is longer than its page");
@@ -34,14 +42,15 @@ Status appendPart(ByteView bytes, uint64_t want, uint64_t& copied, std::vector<u
   return Ok{};
 }
 
-Status readChain(const Tablespace& space, ExternalReference ref, std::vector<uint8_t>& value,
-                 std::vector<uint8_t>& buffer, const PageCheck& checkFailed) {
+Status readChain(const ValuePages& pages, ExternalReference ref, std::vector<uint8_t>& value,
+                 std::vector<uint8_t>& buffer) {
+  const Tablespace& space = pages.space;
   std::unordered_set<uint64_t> visited;
   uint64_t copied = 0;
   for (uint64_t page = ref.page, offset = ref.offset; copied < ref.length; offset = kFilHeaderSize) {
     if (page == kNoPage) return damaged("a value kept apart ends before its length");
     if (!visited.insert(page).second) return damaged("the pages of a value kept apart loop");
-    if (Status read = readChecked(space, page, buffer, checkFailed); !read) return read;
+    if (Status read = pages.read(page, buffer); !read) return read;
     const ByteView p(buffer);
     if (!p.has(offset, kChainPartHeader)) return damagedAt(space.placeOf(page), "a part of a value lies outside the page");
     const uint32_t part = be32(p, offset);
@@ -55,11 +64,11 @@ Status readChain(const Tablespace& space, ExternalReference ref, std::vector<uin
 }
 
 // The bytes an index entry names: on the first page after the entries, or on a data page.
-Status readLobEntry(const Tablespace& space, uint64_t first, uint64_t page, uint32_t length, uint64_t left,
-                    std::vector<uint8_t>& value, std::vector<uint8_t>& buffer, const PageCheck& checkFailed,
-                    uint64_t& copied) {
+Status readLobEntry(const ValuePages& pages, uint64_t first, uint64_t page, uint32_t length, uint64_t left,
+                    std::vector<uint8_t>& value, std::vector<uint8_t>& buffer, uint64_t& copied) {
+  const Tablespace& space = pages.space;
   if (length > left) return damagedAt(space.placeOf(page), "a part of a value is longer than its value");
-  if (Status read = readChecked(space, page, buffer, checkFailed); !read) return read;
+  if (Status read = pages.read(page, buffer); !read) return read;
   const ByteView p(buffer);
   const bool onFirst = page == first;
   if (!onFirst && decodeFilHeader(p).pageType != kLobDataPageType) {
@@ -73,10 +82,11 @@ Status readLobEntry(const Tablespace& space, uint64_t first, uint64_t page, uint
   return Ok{};
 }
 
-Status readLargeObject(const Tablespace& space, const ExternalReference& ref, std::vector<uint8_t>& value,
-                       std::vector<uint8_t>& buffer, const PageCheck& checkFailed) {
+Status readLargeObject(const ValuePages& pages, const ExternalReference& ref, std::vector<uint8_t>& value,
+                       std::vector<uint8_t>& buffer) {
+  const Tablespace& space = pages.space;
   std::vector<uint8_t> entries;
-  if (Status read = readChecked(space, ref.page, entries, checkFailed); !read) return read;
+  if (Status read = pages.read(ref.page, entries); !read) return read;
   uint64_t entryPage = be32(ByteView(entries), kLobIndexList + 4);
   uint32_t entryOffset = be16(ByteView(entries), kLobIndexList + 8);
   uint64_t loaded = ref.page;
@@ -90,15 +100,14 @@ Status readLargeObject(const Tablespace& space, const ExternalReference& ref, st
       return damagedAt(space.placeOf(ref.page), "the index of a value loops");
     }
     if (entryPage != loaded) {
-      if (Status read = readChecked(space, entryPage, entries, checkFailed); !read) return read;
+      if (Status read = pages.read(entryPage, entries); !read) return read;
       loaded = entryPage;
     }
     const ByteView e(entries);
     if (!e.has(entryOffset, kLobEntrySize)) return damagedAt(space.placeOf(entryPage), "an index entry lies outside the page");
     const uint32_t page = be32(e, entryOffset + kLobEntryPage);
     const uint32_t length = be16(e, entryOffset + kLobEntryLength);
-    if (Status part = readLobEntry(space, ref.page, page, length, ref.length - copied, value, buffer, checkFailed, copied);
-        !part) {
+    if (Status part = readLobEntry(pages, ref.page, page, length, ref.length - copied, value, buffer, copied); !part) {
       return part;
     }
     entryPage = be32(e, entryOffset + kLobEntryNext);
@@ -116,16 +125,15 @@ ExternalReference decodeExternalReference(ByteView field) {
 }
 
 Status readExternalValue(const Tablespace& space, const ExternalReference& ref, std::vector<uint8_t>& value,
-                         std::vector<uint8_t>& page, const PageCheck& checkFailed) {
+                         std::vector<uint8_t>& page, const PageCheck& checkFailed, PageReadAhead* ahead) {
+  const ValuePages pages{space, checkFailed, ahead};
   if (ref.length > space.pageCount() * space.pageSize()) {
     return damaged("a value kept apart is longer than " + space.path());
   }
   value.reserve(value.size() + ref.length);
-  if (Status read = readChecked(space, ref.page, page, checkFailed); !read) return read;
-  if (decodeFilHeader(ByteView(page)).pageType == kLobFirstPageType) {
-    return readLargeObject(space, ref, value, page, checkFailed);
-  }
-  return readChain(space, ref, value, page, checkFailed);
+  if (Status read = pages.read(ref.page, page); !read) return read;
+  if (decodeFilHeader(ByteView(page)).pageType == kLobFirstPageType) return readLargeObject(pages, ref, value, page);
+  return readChain(pages, ref, value, page);
 }
 
 }  // namespace tavrin

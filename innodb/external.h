@@ -49,9 +49,11 @@ ExternalReference decodeExternalReference(ByteView field);
 using PageCheck = std::function<void(uint64_t page)>;
 
 // Appends the `length` bytes of the value kept apart at `ref` to `value`;
-// `page` is room for one page. Pages that loop, leave the file or hold
-// less than the reference promises end the read with a reason.
+// `page` is room for one page; `ahead`, where given, reads the pages in runs.
+// Pages that loop, leave the file or hold less than the reference promises
+// end the read with a reason.
 Status readExternalValue(const Tablespace& space, const ExternalReference& ref, std::vector<uint8_t>& value,
-                         std::vector<uint8_t>& page, const PageCheck& checkFailed = {});
+                         std::vector<uint8_t>& page, const PageCheck& checkFailed = {},
+                         PageReadAhead* ahead = nullptr);
 
 }  // namespace tavrin

@@ -126,6 +126,7 @@ void InnodbTable::sizeBuffers() {
   values_.resize(table_.columns.size());
   integers_.resize(table_.columns.size() * 8);
   externals_.resize(table_.columns.size());
+  valueRun_.lookFirstIn(&leafRun_);
 }
 
 std::vector<uint64_t> InnodbTable::plannedLeaves() {
@@ -533,9 +534,10 @@ Status InnodbTable::readExternal(ByteView local, std::vector<uint8_t>& value, Da
     ZblobPages pages(*source_, blobPage_, report);
     return inflateZblob(pages, ref.page, ref.offset, ref.length, value);
   }
-  return readExternalValue(*source_, decodeExternalReference(local), value, blobPage_, [&](uint64_t page) {
-    report.note("of values kept apart whose checksum fails, read all the same", pageAt(page), "page");
-  });
+  return readExternalValue(
+      *source_, decodeExternalReference(local), value, blobPage_,
+      [&](uint64_t page) { report.note("of values kept apart whose checksum fails, read all the same", pageAt(page), "page"); },
+      &valueRun_);
 }
 
 Status InnodbTable::valuesOf(uint32_t origin, const ReadOptions& options, std::string& note, DamageReport& report) {
@@ -798,6 +800,7 @@ void InnodbTable::walkLeaves(LeafStep step, size_t maxRows, const RowSink& sink,
     if (page == kNoPage) {
       reportForeignLeaves(end);
       leafRun_.release();  // a table of many partitions keeps no run for each
+      valueRun_.release();
       end.atEnd = true;
       end.next = kEndOfPages;
       return;

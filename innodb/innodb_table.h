@@ -174,7 +174,8 @@ class InnodbTable : public RowSource {
   uint64_t rootAutoIncrement_ = 0;  // 0: none kept
 
   std::vector<uint8_t> page_;
-  PageReadAhead leafRun_;  // the leaves of a chain lie mostly in order
+  PageReadAhead leafRun_;   // the leaves of a chain lie mostly in order
+  PageReadAhead valueRun_;  // and so do the pages of their values kept apart
   std::vector<uint8_t> blobPage_;
   std::vector<RecordField> fields_;
   RowValues values_;

@@ -217,8 +217,16 @@ Status Tablespace::readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& 
   return Ok{};
 }
 
+bool PageReadAhead::copyHeld(const ReadOnlyFile& file, uint64_t offset, size_t bytes, std::vector<uint8_t>& buffer) {
+  if (file_ != &file || !window_->holds(offset, bytes)) return false;
+  const ByteView page = window_->view(offset, bytes);
+  buffer.assign(page.data(), page.data() + page.size());
+  return true;
+}
+
 bool PageReadAhead::read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, size_t bytes,
                          std::vector<uint8_t>& buffer) {
+  if (other_ && other_->copyHeld(file, number * pageSize, bytes, buffer)) return true;
   if (file_ != &file) {
     window_.emplace(file);
     file_ = &file;

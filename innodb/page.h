@@ -165,11 +165,17 @@ class PageReadAhead {
     window_.reset();
     file_ = nullptr;
   }
+  // Pages that `other` holds at hand are copied from it: the pages of
+  // values kept apart lie mostly among the leaves that point to them.
+  void lookFirstIn(PageReadAhead* other) { other_ = other; }
 
  private:
+  bool copyHeld(const ReadOnlyFile& file, uint64_t offset, size_t bytes, std::vector<uint8_t>& buffer);
+
   std::optional<FileWindow> window_;
   const ReadOnlyFile* file_ = nullptr;
   uint64_t last_ = UINT64_MAX;
+  PageReadAhead* other_ = nullptr;
 };
 
 class Tablespace {
