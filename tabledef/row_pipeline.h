@@ -93,11 +93,13 @@ class RowExchange {
     }
     changed_.notify_all();
   }
-  // After the pieces: batches of a walk are numbered on from the last piece wanted.
+  // After the pieces: batches of a walk are numbered on from the last piece
+  // wanted, their parts counted afresh (a piece dropped may have had some).
   void endPieces() {
     std::lock_guard<std::mutex> lock(mutex_);
     put_ = std::min(put_, pieceLimit_);
     pieceLimit_ = SIZE_MAX;
+    parts_.clear();
   }
 
   // The consumer: the next output in row order, or false at the end.
