@@ -52,8 +52,9 @@ class InnodbTable : public RowSource {
   // an AUTO_INCREMENT column and the server kept the counter there.
   std::optional<uint64_t> nextAutoIncrement() const override;
   // The leaves in pieces, from the node pointers of the level above them:
-  // null where the table has one leaf, the tree or the chain is damaged, or
-  // its first page of rows must carry a note.
+  // null where the table has one leaf, where its tree is damaged or its
+  // leaves were found off their chain already, where it was altered in
+  // place or is COMPRESSED, or where its first page of rows carries a note.
   std::unique_ptr<TablePieces> pieces(const ReadOptions& options, size_t pieceBytes) override;
   const ClusteredLayout& layout() const { return layout_; }
   // True when the layout came from the dictionary, false when from the definition alone.
