@@ -90,11 +90,8 @@ WalkEnd InnodbTable::LeafPieces::readRest(const std::optional<PieceResume>& resu
   WalkEnd end;
   table_.walkLeaves(std::move(step), kRowsPerPage, sink, options_, end);
   if (end.atEnd) return end;
-  WalkEnd rest = readAllRowsFrom(table_, end.next, sink, options_, stopped);
-  rest.rows += end.rows;
-  end.passedOver.merge(rest.passedOver);
-  rest.passedOver = std::move(end.passedOver);
-  return rest;
+  const PageStart next = end.next;
+  return joinWalks(std::move(end), readAllRowsFrom(table_, next, sink, options_, stopped));
 }
 
 std::unique_ptr<TablePieces> InnodbTable::pieces(const ReadOptions& options, size_t pieceBytes) {

@@ -226,19 +226,18 @@ bool PageReadAhead::copyHeld(const ReadOnlyFile& file, uint64_t offset, size_t b
 
 bool PageReadAhead::read(const ReadOnlyFile& file, uint64_t number, uint32_t pageSize, size_t bytes,
                          std::vector<uint8_t>& buffer) {
-  if (other_ && other_->copyHeld(file, number * pageSize, bytes, buffer)) return true;
+  const uint64_t offset = number * pageSize;
+  if (other_ && other_->copyHeld(file, offset, bytes, buffer)) return true;
   if (file_ != &file) {
     window_.emplace(file);
     file_ = &file;
   }
   const bool follows = number == last_ + 1;
   last_ = number;
-  const uint64_t offset = number * pageSize;
   if (!follows && !window_->holds(offset, bytes)) return false;
-  const ByteView page = window_->view(offset, bytes);
-  if (page.size() != bytes) return false;  // a short read: the page alone says why
-  buffer.assign(page.data(), page.data() + bytes);
-  return true;
+  window_->view(offset, bytes);  // a run read anew where the page is not at hand
+  // Not held after a short read: the page alone says why.
+  return copyHeld(file, offset, bytes, buffer);
 }
 
 Status Tablespace::readFound(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer) const {

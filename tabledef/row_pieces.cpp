@@ -31,12 +31,7 @@ WalkEnd finishPieces(TablePieces& pieces, PiecesRead read, const RowSink& sink,
     read.end.atEnd = true;
     return std::move(read.end);
   }
-  WalkEnd rest = pieces.readRest(read.resume, sink, stopped);
-  rest.rows += read.end.rows;
-  // What the pieces passed over was met first.
-  read.end.passedOver.merge(rest.passedOver);
-  rest.passedOver = std::move(read.end.passedOver);
-  return rest;
+  return joinWalks(std::move(read.end), pieces.readRest(read.resume, sink, stopped));
 }
 
 }  // namespace tavrin

@@ -84,6 +84,13 @@ void PageWalk::stop(Failure why) {
   walked_.atEnd = done_ = true;
 }
 
+WalkEnd joinWalks(WalkEnd first, WalkEnd then) {
+  then.rows += first.rows;
+  first.passedOver.merge(then.passedOver);
+  then.passedOver = std::move(first.passedOver);
+  return then;
+}
+
 WalkEnd readAllRows(RowSource& source, const RowSink& sink, const ReadOptions& options,
                     const std::function<bool()>& stopped) {
   return readAllRowsFrom(source, source.firstPage(), sink, options, stopped);

@@ -169,4 +169,8 @@ WalkEnd readAllRows(RowSource& source, const RowSink& sink, const ReadOptions& o
 WalkEnd readAllRowsFrom(RowSource& source, PageStart start, const RowSink& sink, const ReadOptions& options,
                         const std::function<bool()>& stopped);
 
+// `first` followed by `then`: the rows of both, what each passed over in
+// that order, and where `then` ended.
+WalkEnd joinWalks(WalkEnd first, WalkEnd then);
+
 }  // namespace tavrin

@@ -608,15 +608,20 @@ TEST(InnodbOwnership, APageSaysWhoseItIs) {
   }
 }
 
+// A row's values in the export form, each followed by a tab.
+std::string rowLine(ValueRenderer& renderer, const RowValues& row) {
+  std::vector<std::string> cells;
+  renderer.render(row, cells);
+  std::string line;
+  for (const std::string& cell : cells) line += cell + '\t';
+  return line;
+}
+
 std::vector<std::string> allRowsOf(TableRows& table, std::vector<std::string>& losses) {
   ValueRenderer renderer(table.definition(), test::shippedCatalogue(), TextForm{true, 0, {}});
-  std::vector<std::string> rows, cells;
-  const WalkEnd end = readAllRows(table.rows(), [&](const RowValues& row) {
-    renderer.render(row, cells);
-    std::string line;
-    for (const std::string& cell : cells) line += cell + '\t';
-    rows.push_back(line);
-  }, ReadOptions{true, false});
+  std::vector<std::string> rows;
+  const WalkEnd end = readAllRows(table.rows(), [&](const RowValues& row) { rows.push_back(rowLine(renderer, row)); },
+                                  ReadOptions{true, false});
   losses = end.passedOver.lines();
   return rows;
 }
@@ -631,13 +636,7 @@ std::vector<std::string> piecedRowsOf(TableRows& table, size_t pagesPerPiece, un
   for (unsigned t = 0; t < std::max(1u, threads); ++t) {
     renderers.push_back(std::make_unique<ValueRenderer>(table.definition(), test::shippedCatalogue(), TextForm{true, 0, {}}));
   }
-  const auto line = [&](unsigned t, const RowValues& row) {
-    std::vector<std::string> cells;
-    renderers[t]->render(row, cells);
-    std::string text;
-    for (const std::string& cell : cells) text += cell + '\t';
-    return text;
-  };
+  const auto line = [&](unsigned t, const RowValues& row) { return rowLine(*renderers[t], row); };
   using Lines = std::vector<std::string>;
   Lines rows;
   WalkEnd end;
