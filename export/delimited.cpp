@@ -1,5 +1,6 @@
 #include "export/delimited.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -16,22 +17,29 @@ inline bool hasTsvSpecial(uint64_t word) {
          hasZero(word ^ (kOnes * '\\'));
 }
 
+// The escape of a byte that needs one, else null.
+const char* tsvEscape(char c) {
+  return c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\0' ? "\\0" : nullptr;
+}
+
 }  // namespace
 
 void appendTsvField(std::string& out, std::string_view text) {
-  // Runs without a character to escape are copied whole.
+  // Most values need no escape: they are looked at a word at a time (the
+  // last few bytes padded with a byte that needs none) and copied whole.
+  size_t i = 0;
+  for (uint64_t word; i < text.size(); i += 8) {
+    word = 0x0101010101010101ULL;
+    std::memcpy(&word, text.data() + i, std::min<size_t>(8, text.size() - i));
+    if (hasTsvSpecial(word)) break;
+  }
+  if (i >= text.size()) {
+    out.append(text);
+    return;
+  }
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i + 8 <= text.size()) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if (!hasTsvSpecial(word)) {
-        i += 7;
-        continue;
-      }
-    }
-    const char c = text[i];
-    const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\0' ? "\\0" : nullptr;
+  for (; i < text.size(); ++i) {
+    const char* escaped = tsvEscape(text[i]);
     if (!escaped) continue;
     out.append(text.data() + run, i - run);
     out.append(escaped, 2);

@@ -26,17 +26,21 @@ class ValueRenderer {
 
   // The texts of the shown columns of one row (one value per table column).
   void render(const RowValues& row, std::vector<std::string>& cells);
-  // The text of each shown column of one row handed to `emit(index, text)`
-  // as soon as it is made, valid during the call: no row of texts is built,
-  // which matters when millions of rows are written out.
-  template <class Emit>
-  void renderEach(const RowValues& row, Emit&& emit) {
+  // The shown columns of one row appended to `out`, `separator` between
+  // them, no row of texts built (millions of rows are written this way).
+  // A text value goes through `appendText(out, text)`, which escapes or
+  // quotes it; any other value's text (digits, dates and times, hexadecimal,
+  // markers) holds nothing a delimited format escapes and goes straight in.
+  template <class AppendText>
+  void appendDelimited(const RowValues& row, char separator, std::string& out, AppendText&& appendText) {
     static const FieldValue kNull;
     for (size_t i = 0; i < shown_.size(); ++i) {
       const size_t column = shown_[i];
       decoder_.decodeOne(column, column < row.size() ? row[column] : kNull, value_, arena_);
       if (!isPlausible(value_)) countImplausible(column);
-      emit(i, textOf(column));
+      if (i) out.push_back(separator);
+      if (value_.kind == ValueKind::Text) appendText(out, textOf(column));
+      else appendValueText(out, value_, decoder_.format(column), form_);
     }
   }
   // The typed values of one row, valid until the next call.

@@ -9,12 +9,10 @@ namespace tavrin {
 
 namespace {
 
-// The `index`-th value of a line of delimited values.
-void appendCell(std::string& line, size_t index, std::string_view cell, RowFormat format) {
-  if (index) line.push_back(format == RowFormat::Tsv ? '\t' : ',');
-  if (format == RowFormat::Tsv) appendTsvField(line, cell);
-  else appendCsvField(line, cell);
-}
+char separator(RowFormat format) { return format == RowFormat::Tsv ? '\t' : ','; }
+
+// What escapes or quotes a text value in the format.
+auto fieldWriter(RowFormat format) { return format == RowFormat::Tsv ? appendTsvField : appendCsvField; }
 
 const char* lineEnd(RowFormat format) { return format == RowFormat::Tsv ? "\n" : "\r\n"; }
 
@@ -44,8 +42,10 @@ class RowTextMaker {
       return inserts_.preamble();
     }
     std::string line;
-    size_t index = 0;
-    for (size_t i : renderer_.columns()) appendCell(line, index++, table.definition().columns[i].name, format_);
+    for (size_t n = 0; n < renderer_.columns().size(); ++n) {
+      if (n) line.push_back(separator(format_));
+      fieldWriter(format_)(line, table.definition().columns[renderer_.columns()[n]].name);
+    }
     return line + lineEnd(format_);
   }
   void add(const RowValues& row, std::string& out) {
@@ -53,7 +53,7 @@ class RowTextMaker {
       inserts_.addRow(out, renderer_.decode(row), renderer_.decoder());
       return;
     }
-    renderer_.renderEach(row, [&](size_t i, std::string_view cell) { appendCell(out, i, cell, format_); });
+    renderer_.appendDelimited(row, separator(format_), out, fieldWriter(format_));
     out += lineEnd(format_);
   }
   // Ends the statement being filled.

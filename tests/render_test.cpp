@@ -7,6 +7,7 @@
 #include <ctime>
 #include <random>
 
+#include "export/delimited.h"
 #include "render/mysql_json.h"
 #include "render/number_text.h"
 #include "render/temporal_text.h"
@@ -94,6 +95,31 @@ TEST(NumberText, BinaryDecimals) {
   std::string filled = "42";
   zeroFill(filled, 0, 6);
   EXPECT_EQ(filled, "000042");
+}
+
+// The escapes of a TSV field wherever a byte to escape falls: in the first
+// word, in a later one, in the last few bytes, or nowhere.
+TEST(DelimitedText, TsvEscapesEveryByteThatNeedsItWhereverItFalls) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"0123456789abcdef", "0123456789abcdef"},
+      {"a\tb", "a\\tb"},
+      {"\t", "\\t"},
+      {"abcdefgh\n", "abcdefgh\\n"},
+      {"abcdefghijklmno\\", "abcdefghijklmno\\\\"},
+      {"x\0y"s, "x\\0y"},
+      {"\t\n\\\0ab\x01\xff"s, "\\t\\n\\\\\\0ab\x01\xff"},
+      {"ab\x01\x01\x01\x01\x01\x01\x01", "ab\x01\x01\x01\x01\x01\x01\x01"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "<";
+    appendTsvField(out, c.text);
+    EXPECT_EQ(out, "<" + c.escaped) << testing::PrintToString(c.text);
+  }
 }
 
 TEST(TemporalText, StoredLayouts) {
