@@ -83,21 +83,18 @@ ReadOptions readOptions(const RowsRequest& request) {
   return ReadOptions{request.full || request.format == RowFormat::Sql, request.deleted};
 }
 
-// Every row in batches, each made into text by one of the makers while the
-// table is read, written in row order. A table that can be read in pieces
-// is read by every maker's thread, each piece's rows in batches of their
-// own. One maker works on this thread: the same batches give the same text.
+// Every row made into text by the makers while the table is read, written
+// in row order: in batches through the makers' threads, or a table that can
+// be read in pieces read by every maker's thread, each making the text of
+// the rows it reads. One maker works on this thread, its text cut where a
+// batch would end: the same text for any number of makers.
 WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const RowsRequest& request,
                      const std::function<void(std::string_view)>& write) {
   const ReadOptions options = readOptions(request);
   const std::unique_ptr<TablePieces> pieces = table.rows().pieces(options, kPieceBytes);
-  // Room for the text up front: a string grown step by step copies itself
-  // into fresh memory each time, which took a third of a thread's time.
-  const auto addText = [&](unsigned f, const RowBatch& batch, std::string& text) {
-    text.reserve(text.size() + 2 * batch.bytes() + 64 * batch.rows());
-    batch.forEach([&](const RowValues& row) { makers[f].add(row, text); });
-    makers[f].finish(text);
-  };
+  const RowsFormat<std::string> format{
+      [&](unsigned f, const RowValues& row, std::string& text) { makers[f].add(row, text); },
+      [&](unsigned f, std::string& text) { makers[f].finish(text); }};
   if (makers.size() > 1) {
     const auto consume = [&](RowExchange<std::string>& texts) {
       for (std::string text; texts.next(text);) {
@@ -105,27 +102,28 @@ WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const 
         texts.recycleOutput(std::move(text));
       }
     };
-    if (pieces) return runPiecedPipeline<std::string>(*pieces, unsigned(makers.size()), addText, consume);
+    if (pieces) return runPiecedPipeline<std::string>(*pieces, unsigned(makers.size()), format, consume);
     const auto walk = [&](const RowSink& sink, const std::function<bool()>& stopped) {
       return readAllRows(table.rows(), sink, options, stopped);
     };
-    return runRowPipeline<std::string>(walk, unsigned(makers.size()), addText, consume);
+    return runRowPipeline<std::string>(walk, unsigned(makers.size()), format.forBatches(), consume);
   }
-  RowBatch batch;
   std::string text;
-  const auto writeBatch = [&] {
-    if (batch.empty()) return;
-    text.clear();
-    addText(0, batch, text);
+  BatchMeter meter;
+  const auto writePart = [&] {
+    if (meter.empty()) return;
+    format.finish(0, text);
     write(text);
-    batch.clear();
+    text.clear();
+    meter.clear();
   };
   const RowSink sink = [&](const RowValues& row) {
-    batch.add(row);
-    if (isBatchFull(batch)) writeBatch();
+    format.add(0, row, text);
+    meter.add(row);
+    if (meter.full()) writePart();
   };
-  WalkEnd end = pieces ? readPiecesInOrder(*pieces, sink, writeBatch, {}) : readAllRows(table.rows(), sink, options);
-  writeBatch();
+  WalkEnd end = pieces ? readPiecesInOrder(*pieces, sink, writePart, {}) : readAllRows(table.rows(), sink, options);
+  writePart();
   return end;
 }
 

@@ -27,9 +27,27 @@ namespace tavrin {
 // A batch is handed to a formatter at about this many bytes of rows, or rows.
 inline constexpr size_t kPipelineBatchBytes = 256 << 10;
 inline constexpr size_t kPipelineBatchRows = 4096;
-inline bool isBatchFull(const RowBatch& batch) {
-  return batch.bytes() >= kPipelineBatchBytes || batch.rows() >= kPipelineBatchRows;
+inline bool isBatchFull(size_t bytes, size_t rows) {
+  return bytes >= kPipelineBatchBytes || rows >= kPipelineBatchRows;
 }
+inline bool isBatchFull(const RowBatch& batch) { return isBatchFull(batch.bytes(), batch.rows()); }
+
+// Counts rows as a batch holds them, without copying them: output made a
+// row at a time is cut where a batch of the same rows would be full, so it
+// is the same output.
+class BatchMeter {
+ public:
+  void add(const RowValues& row) {
+    if (rows_++ == 0) columns_ = row.size();
+    for (size_t i = 0; i < std::min(columns_, row.size()); ++i) bytes_ += row[i].bytes.size();
+  }
+  bool full() const { return isBatchFull(bytes_, rows_); }
+  bool empty() const { return rows_ == 0; }
+  void clear() { bytes_ = rows_ = 0; }
+
+ private:
+  size_t bytes_ = 0, rows_ = 0, columns_ = 0;
+};
 
 // What the walk, the formatters and the consumer share. Outputs are handed
 // on by number: a batch of the walk is one number, a piece of a table read
@@ -179,6 +197,21 @@ using PipelineWalk = std::function<WalkEnd(const RowSink& sink, const std::funct
 template <class Out>
 using BatchFormat = std::function<void(unsigned formatter, const RowBatch& batch, Out& out)>;
 
+// The same a row at a time: each row added to the output in turn, then the
+// output finished (an SQL statement being filled is ended there).
+template <class Out>
+struct RowsFormat {
+  std::function<void(unsigned formatter, const RowValues& row, Out& out)> add;
+  std::function<void(unsigned formatter, Out& out)> finish = [](unsigned, Out&) {};
+
+  BatchFormat<Out> forBatches() const {
+    return [this](unsigned formatter, const RowBatch& batch, Out& out) {
+      batch.forEach([&](const RowValues& row) { add(formatter, row, out); });
+      finish(formatter, out);
+    };
+  }
+};
+
 // Runs `walk` on this thread and the formatters on threads of their own
 // until the walk ends (or `stopRequested` says yes, or the consumer
 // abandons the exchange); the input ends with it.
@@ -226,11 +259,12 @@ WalkEnd runRowPipeline(const PipelineWalk& walk, unsigned formatters, const Batc
 }
 
 // The same for a table read in pieces: each of `workers` threads reads a
-// piece and makes its rows into output itself; where a piece leaves its
-// plan, the pieces after it are dropped and the rest of the walk goes
-// through the formatters as above.
+// piece and makes its rows into output as it reads them (no copy of a row
+// is kept), its output cut into parts where a batch would end; where a
+// piece leaves its plan, the pieces after it are dropped and the rest of
+// the walk goes through the formatters as above.
 template <class Out>
-WalkEnd runPiecedPipeline(TablePieces& pieces, unsigned workers, const BatchFormat<Out>& format,
+WalkEnd runPiecedPipeline(TablePieces& pieces, unsigned workers, const RowsFormat<Out>& format,
                           const std::function<void(RowExchange<Out>&)>& consume,
                           const std::function<bool()>& stopRequested = {}) {
   workers = std::max(1u, workers);
@@ -243,26 +277,25 @@ WalkEnd runPiecedPipeline(TablePieces& pieces, unsigned workers, const BatchForm
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
       const std::unique_ptr<PieceReader> reader = pieces.reader();
-      RowBatch batch = exchange.spareBatch();
+      std::optional<Out> part;
+      BatchMeter meter;
       const auto handOn = [&](size_t piece, bool last, bool lastWanted) {
-        std::optional<Out> out;
-        if (!batch.empty()) {
-          out = exchange.spareOutput();
-          format(w, batch, *out);
-          batch.clear();
-        }
-        exchange.donePart(piece, std::move(out), last, lastWanted);
+        if (part) format.finish(w, *part);
+        exchange.donePart(piece, std::move(part), last, lastWanted);
+        part.reset();
+        meter.clear();
       };
       for (size_t piece = 0; !stopped() && exchange.claim(piece, pieces.count());) {
         claimed[piece] = 1;
         PieceEnd end = reader->read(piece, [&](const RowValues& row) {
-          batch.add(row);
-          if (isBatchFull(batch)) handOn(piece, false, false);
+          if (!part) part = exchange.spareOutput();
+          format.add(w, row, *part);
+          meter.add(row);
+          if (meter.full()) handOn(piece, false, false);
         }, stopped);
         handOn(piece, true, end.stopped || end.resume);
         ends[piece] = std::move(end);
       }
-      exchange.recycleBatch(std::move(batch));
     });
   }
   for (std::thread& t : threads) t.join();
@@ -276,7 +309,7 @@ WalkEnd runPiecedPipeline(TablePieces& pieces, unsigned workers, const BatchForm
   const PipelineWalk rest = [&](const RowSink& sink, const std::function<bool()>& restStopped) {
     return finishPieces(pieces, std::move(read), sink, restStopped);
   };
-  WalkEnd end = feedRowPipeline(exchange, rest, workers, format, stopRequested);
+  WalkEnd end = feedRowPipeline(exchange, rest, workers, format.forBatches(), stopRequested);
   consumer.join();
   return end;
 }

@@ -645,9 +645,7 @@ std::vector<std::string> piecedRowsOf(TableRows& table, size_t pagesPerPiece, un
   } else {
     end = runPiecedPipeline<Lines>(
         *pieces, threads,
-        [&](unsigned t, const RowBatch& batch, Lines& out) {
-          batch.forEach([&](const RowValues& row) { out.push_back(line(t, row)); });
-        },
+        RowsFormat<Lines>{[&](unsigned t, const RowValues& row, Lines& out) { out.push_back(line(t, row)); }},
         [&](RowExchange<Lines>& outputs) {
           for (Lines out; outputs.next(out);) rows.insert(rows.end(), out.begin(), out.end());
         });
