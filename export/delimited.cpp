@@ -1,6 +1,5 @@
 #include "export/delimited.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -8,13 +7,20 @@ namespace tavrin {
 
 namespace {
 
-// True when one of the 8 bytes of `word` needs escaping in TSV: a zero
-// byte, a tab, a line feed or a backslash.
-inline bool hasTsvSpecial(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  return hasZero(word) | hasZero(word ^ (kOnes * '\t')) | hasZero(word ^ (kOnes * '\n')) |
-         hasZero(word ^ (kOnes * '\\'));
+// Sixteen bytes at a time as one vector (SSE2 or NEON, whichever the
+// machine has): most values need no escape, and a long text is looked at
+// with a few instructions per block instead of a few per byte.
+using Block = uint8_t __attribute__((vector_size(16)));
+
+// True when one of the 16 bytes at `p` needs escaping in TSV: a zero byte,
+// a tab, a line feed or a backslash.
+inline bool blockNeedsEscape(const char* p) {
+  Block v;
+  std::memcpy(&v, p, sizeof v);
+  const Block special = Block(v == 0) | Block(v == '\t') | Block(v == '\n') | Block(v == '\\');
+  uint64_t halves[2];
+  std::memcpy(halves, &special, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 // The escape of a byte that needs one, else null.
@@ -22,18 +28,22 @@ const char* tsvEscape(char c) {
   return c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\0' ? "\\0" : nullptr;
 }
 
+// Where the first byte that needs an escape may be: the text's end when
+// none does, else at or before that byte.
+size_t escapeFreeBytes(std::string_view text) {
+  size_t i = 0;
+  for (; i + sizeof(Block) <= text.size(); i += sizeof(Block)) {
+    if (blockNeedsEscape(text.data() + i)) return i;
+  }
+  while (i < text.size() && !tsvEscape(text[i])) ++i;
+  return i;
+}
+
 }  // namespace
 
 void appendTsvField(std::string& out, std::string_view text) {
-  // Most values need no escape: they are looked at a word at a time (the
-  // last few bytes padded with a byte that needs none) and copied whole.
-  size_t i = 0;
-  for (uint64_t word; i < text.size(); i += 8) {
-    word = 0x0101010101010101ULL;
-    std::memcpy(&word, text.data() + i, std::min<size_t>(8, text.size() - i));
-    if (hasTsvSpecial(word)) break;
-  }
-  if (i >= text.size()) {
+  size_t i = escapeFreeBytes(text);
+  if (i == text.size()) {
     out.append(text);
     return;
   }

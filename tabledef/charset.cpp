@@ -1,6 +1,7 @@
 #include "tabledef/charset.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -54,11 +55,25 @@ void appendSingleByte(ByteView bytes, const charset_tables::SingleByteSet& set, 
   for (size_t i = 0; i < bytes.size(); ++i) appendUtf8(out, set.codePoints[bytes.data()[i]]);
 }
 
-// Where the run of ASCII bytes from `i` ends, looked at a word at a time.
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Which of the 8 bytes of `word` (in memory order) is the first with its high bit set; one is.
+size_t firstHighByte(uint64_t word) {
+  const uint64_t highs = word & kHighBits;
+  return size_t(std::endian::native == std::endian::little ? std::countr_zero(highs) : std::countl_zero(highs)) / 8;
+}
+
+// Where the run of ASCII bytes from `i` ends, looked at two words and then
+// a word at a time: most text is ASCII, much of it long.
 size_t asciiRunEnd(const uint8_t* p, size_t i, size_t n) {
+  for (uint64_t a, b; i + 16 <= n; i += 16) {
+    std::memcpy(&a, p + i, 8);
+    std::memcpy(&b, p + i + 8, 8);
+    if ((a | b) & kHighBits) break;
+  }
   for (uint64_t word; i + 8 <= n; i += 8) {
     std::memcpy(&word, p + i, 8);
-    if (word & 0x8080808080808080ULL) break;
+    if (word & kHighBits) return i + firstHighByte(word);
   }
   while (i < n && p[i] < 0x80) ++i;
   return i;

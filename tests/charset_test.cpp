@@ -36,6 +36,17 @@ TEST(Charset, DecodesEachSetToUtf8) {
   }
 }
 
+// ASCII is looked at many bytes at a time: a character or a bad byte after
+// a run of it comes out right wherever it falls.
+TEST(Charset, TextAfterLongAsciiRuns) {
+  for (size_t run = 0; run < 40; ++run) {
+    const std::string ascii(run, 'a');
+    EXPECT_EQ(decode("utf8mb4", ascii + "\xC3\xA9" "b"), ascii + "é" "b") << run;
+    EXPECT_EQ(decode("utf8mb4", ascii + "\xC3" + ascii), ascii + "?" + ascii) << run;
+    EXPECT_EQ(decode("", ascii + "\xE9"), ascii + "\xC3\xA9") << run;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin
 

@@ -98,7 +98,8 @@ TEST(NumberText, BinaryDecimals) {
 }
 
 // The escapes of a TSV field wherever a byte to escape falls: in the first
-// word, in a later one, in the last few bytes, or nowhere.
+// block of bytes looked at together, in a later one, in the last few bytes,
+// or nowhere.
 TEST(DelimitedText, TsvEscapesEveryByteThatNeedsItWhereverItFalls) {
   using namespace std::string_literals;
   const struct {
@@ -114,6 +115,8 @@ TEST(DelimitedText, TsvEscapesEveryByteThatNeedsItWhereverItFalls) {
       {"x\0y"s, "x\\0y"},
       {"\t\n\\\0ab\x01\xff"s, "\\t\\n\\\\\\0ab\x01\xff"},
       {"ab\x01\x01\x01\x01\x01\x01\x01", "ab\x01\x01\x01\x01\x01\x01\x01"},
+      {"0123456789abcdef01\t3", "0123456789abcdef01\\t3"},
+      {"0123456789abcdef0123456789\nbcdef0", "0123456789abcdef0123456789\\nbcdef0"},
   };
   for (const auto& c : cases) {
     std::string out = "<";
