@@ -84,11 +84,11 @@ size_t asciiRunEnd(const uint8_t* p, size_t i, size_t n) {
 void appendUtf8Text(ByteView bytes, const charset_tables::SingleByteSet* otherwise, std::string& out) {
   const uint8_t* p = bytes.data();
   const size_t n = bytes.size();
-  // Runs of valid text, ASCII looked at a word at a time, are copied whole.
+  // Runs of valid text, ASCII looked at many bytes at a time, are copied whole.
   size_t start = 0;
   for (size_t i = 0; i < n;) {
-    if (const size_t ascii = asciiRunEnd(p, i, n); ascii > i) {
-      i = ascii;
+    if (p[i] < 0x80) {
+      i = asciiRunEnd(p, i + 1, n);
       continue;
     }
     if (const size_t len = utf8SequenceLength(p + i, n - i); len != 0) {
