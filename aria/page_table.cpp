@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "myisam/myi_state.h"
+#include "tabledef/row_pieces.h"
 
 namespace tavrin {
 
@@ -142,13 +143,14 @@ Result<std::unique_ptr<AriaPageTable>> AriaPageTable::open(const TableDefinition
   }
   auto data = ReadOnlyFile::open(dataPath);
   if (!data) return data.failure();
-  return std::unique_ptr<AriaPageTable>(
-      new AriaPageTable(table, std::move(state), std::move(*data), std::move(layoutNote)));
+  return std::unique_ptr<AriaPageTable>(new AriaPageTable(
+      table, std::move(state), std::make_shared<const ReadOnlyFile>(std::move(*data)), std::move(layoutNote)));
 }
 
-AriaPageTable::AriaPageTable(const TableDefinition& table, AriaState state, ReadOnlyFile data, std::string layoutNote)
+AriaPageTable::AriaPageTable(const TableDefinition& table, AriaState state, std::shared_ptr<const ReadOnlyFile> data,
+                             std::string layoutNote)
     : table_(table), state_(std::move(state)), data_(std::move(data)), layoutNote_(std::move(layoutNote)) {
-  pageCount_ = data_.size() / state_.blockSize;
+  pageCount_ = data_->size() / state_.blockSize;
   pagesPerBitmap_ = uint64_t((state_.blockSize - kChecksumSize) / 6) * 16 + 1;
   for (const ColumnDefinition& c : table_.columns) plan_.push_back(recordColumn(c));
   values_.resize(plan_.size());
@@ -163,7 +165,7 @@ size_t AriaPageTable::largeValueLimit() const {
 
 Status AriaPageTable::readPage(uint64_t number, std::vector<uint8_t>& page) const {
   page.resize(state_.blockSize);
-  if (number >= pageCount_ || data_.readAt(number * state_.blockSize, page.data(), page.size()) != page.size()) {
+  if (number >= pageCount_ || data_->readAt(number * state_.blockSize, page.data(), page.size()) != page.size()) {
     return damaged("page " + std::to_string(number) + " is past the end of the data file");
   }
   return Ok{};
@@ -335,7 +337,7 @@ const RowValues& AriaPageTable::values() {
 // The rows of head page `number` from directory entry `entry`, until
 // `maxRows` are read; where the walk stopped is in `end.next`.
 void AriaPageTable::readHeadPage(uint64_t number, size_t entry, size_t maxRows, const RowSink& sink, WalkEnd& end) {
-  const Place page = atPage(data_.path(), number);
+  const Place page = atPage(data_->path(), number);
   end.next = {int64_t(number + 1), 0};
   if (Status read = readPage(number, page_); !read) {
     end.passedOver.passOver("a page that cannot be read (" + read.reason() + ")", page, "page");
@@ -417,12 +419,79 @@ void AriaPageTable::reportTableWide(PageStart start, WalkEnd& end) {
   }
   rowsSoFar_ += end.rows;
   walkedTo_ = end.next;
+  if (end.atEnd) noteMissingRows(rowsSoFar_, end);
+}
+
+void AriaPageTable::noteMissingRows(uint64_t rowsRead, WalkEnd& end) const {
   const bool trusted = layoutNote_.empty() && notClosedNote(state_).empty();
-  if (end.atEnd && trusted && rowsSoFar_ < state_.rows) {
+  if (trusted && rowsRead < state_.rows) {
     end.passedOver.passOver("the index file counts " + std::to_string(state_.rows) + " rows, the data file gave " +
-                                std::to_string(rowsSoFar_),
-                            {}, "row", state_.rows - rowsSoFar_);
+                                std::to_string(rowsRead),
+                            {}, "row", state_.rows - rowsRead);
   }
+}
+
+// The pages after the first bitmap cut into ranges of `perPiece`.
+class AriaPageTable::PagePieces : public TablePieces {
+ public:
+  PagePieces(AriaPageTable& table, uint64_t perPiece) : table_(table), perPiece_(perPiece) {}
+  size_t count() const override { return size_t((table_.pageCount_ - 1 + perPiece_ - 1) / perPiece_); }
+  std::unique_ptr<PieceReader> reader() const override;
+  // After the last range, the walk's end: what the index file counts.
+  WalkEnd readRest(const std::optional<PieceResume>&, uint64_t rowsSoFar, const RowSink&,
+                   const std::function<bool()>&) override {
+    WalkEnd end;
+    end.next = {int64_t(table_.pageCount_), 0};
+    end.atEnd = true;
+    table_.noteMissingRows(rowsSoFar, end);
+    return end;
+  }
+
+ private:
+  friend class PagePieceReader;
+  AriaPageTable& table_;
+  const uint64_t perPiece_;
+};
+
+class AriaPageTable::PagePieceReader : public PieceReader {
+ public:
+  PagePieceReader(const PagePieces& pieces, std::unique_ptr<AriaPageTable> reader)
+      : pieces_(pieces), reader_(std::move(reader)) {}
+  PieceEnd read(size_t piece, const RowSink& sink, const std::function<bool()>& stopped) override {
+    const uint64_t first = 1 + piece * pieces_.perPiece_;
+    const uint64_t end = std::min(first + pieces_.perPiece_, reader_->pageCount_);
+    PieceEnd read;
+    WalkEnd rows;
+    for (uint64_t number = first; number < end; ++number) {
+      if (stopped && stopped()) {
+        read.stopped = true;
+        break;
+      }
+      if (number % reader_->pagesPerBitmap_ != 0) reader_->readHeadPage(number, 0, SIZE_MAX, sink, rows);
+    }
+    read.rows = rows.rows;
+    read.passedOver = std::move(rows.passedOver);
+    return read;
+  }
+
+ private:
+  const PagePieces& pieces_;
+  std::unique_ptr<AriaPageTable> reader_;
+};
+
+std::unique_ptr<PieceReader> AriaPageTable::PagePieces::reader() const {
+  return std::make_unique<PagePieceReader>(*this, table_.readerCopy());
+}
+
+std::unique_ptr<TablePieces> AriaPageTable::pieces(const ReadOptions& options, size_t pieceBytes) {
+  if (options.deletedOnly || !layoutNote_.empty() || !notClosedNote(state_).empty()) return nullptr;
+  const uint64_t perPiece = std::max<uint64_t>(1, pieceBytes / state_.blockSize);
+  if (pageCount_ <= 1 + perPiece) return nullptr;
+  return std::make_unique<PagePieces>(*this, perPiece);
+}
+
+std::unique_ptr<AriaPageTable> AriaPageTable::readerCopy() const {
+  return std::unique_ptr<AriaPageTable>(new AriaPageTable(table_, state_, data_, layoutNote_));
 }
 
 }  // namespace tavrin

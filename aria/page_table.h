@@ -73,11 +73,20 @@ class AriaPageTable : public RowSource {
   WalkEnd read(PageStart start, size_t maxRows, const RowSink& sink, const ReadOptions& options) override;
   size_t largeValueLimit() const override;
   std::optional<uint64_t> nextAutoIncrement() const override { return state_.autoIncrement + 1; }
+  // Ranges of pages: every head page stands alone, so ranges read in order
+  // are the walk. Not for a table whose state the walk reports first (a
+  // layout from the definition, a table not closed).
+  std::unique_ptr<TablePieces> pieces(const ReadOptions& options, size_t pieceBytes) override;
 
  private:
   class RowData;
+  class PagePieces;
+  class PagePieceReader;
 
-  AriaPageTable(const TableDefinition& table, AriaState state, ReadOnlyFile data, std::string layoutNote);
+  AriaPageTable(const TableDefinition& table, AriaState state, std::shared_ptr<const ReadOnlyFile> data,
+                std::string layoutNote);
+  // A table of its own for one thread: the same file, buffers of its own.
+  std::unique_ptr<AriaPageTable> readerCopy() const;
   Status readPage(uint64_t number, std::vector<uint8_t>& page) const;
   // What the bitmap says of page `number`: its 3 bits, or none where the bitmap cannot be read.
   std::optional<uint8_t> bitmapPattern(uint64_t number);
@@ -89,10 +98,12 @@ class AriaPageTable : public RowSource {
   const RowValues& values();
   void readHeadPage(uint64_t number, size_t firstEntry, size_t maxRows, const RowSink& sink, WalkEnd& end);
   void reportTableWide(PageStart start, WalkEnd& end);
+  // At the walk's end: the rows the index file counts and the walk did not find.
+  void noteMissingRows(uint64_t rowsRead, WalkEnd& end) const;
 
   const TableDefinition& table_;
   AriaState state_;
-  ReadOnlyFile data_;
+  std::shared_ptr<const ReadOnlyFile> data_;  // shared with the copies that read pieces
   std::string layoutNote_;
   uint64_t pageCount_ = 0;
   uint64_t pagesPerBitmap_ = 0;

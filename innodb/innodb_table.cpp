@@ -47,7 +47,7 @@ class InnodbTable::LeafPieces : public TablePieces {
       : table_(table), leaves_(std::move(leaves)), options_(options), perPiece_(perPiece) {}
   size_t count() const override { return (leaves_.size() + perPiece_ - 1) / perPiece_; }
   std::unique_ptr<PieceReader> reader() const override;
-  WalkEnd readRest(const std::optional<PieceResume>& resume, const RowSink& sink,
+  WalkEnd readRest(const std::optional<PieceResume>& resume, uint64_t rowsSoFar, const RowSink& sink,
                    const std::function<bool()>& stopped) override;
 
  private:
@@ -80,7 +80,7 @@ std::unique_ptr<PieceReader> InnodbTable::LeafPieces::reader() const {
 // The walk goes on as it stood where the pieces left it: at the page a
 // link led to (after the last piece, none: the chain ended), with the
 // leaves read so far behind it.
-WalkEnd InnodbTable::LeafPieces::readRest(const std::optional<PieceResume>& resume, const RowSink& sink,
+WalkEnd InnodbTable::LeafPieces::readRest(const std::optional<PieceResume>& resume, uint64_t, const RowSink& sink,
                                           const std::function<bool()>& stopped) {
   LeafStep step;
   step.page = resume ? uint64_t(resume->page) : kNoPage;

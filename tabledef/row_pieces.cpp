@@ -31,7 +31,8 @@ WalkEnd finishPieces(TablePieces& pieces, PiecesRead read, const RowSink& sink,
     read.end.atEnd = true;
     return std::move(read.end);
   }
-  return joinWalks(std::move(read.end), pieces.readRest(read.resume, sink, stopped));
+  const uint64_t rows = read.end.rows;
+  return joinWalks(std::move(read.end), pieces.readRest(read.resume, rows, sink, stopped));
 }
 
 }  // namespace tavrin

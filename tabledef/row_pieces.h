@@ -50,8 +50,9 @@ class TablePieces {
   virtual size_t count() const = 0;
   virtual std::unique_ptr<PieceReader> reader() const = 0;
   // The walk after the last piece (`resume` empty) or from where a piece
-  // left its plan, to the table's end: on the calling thread.
-  virtual WalkEnd readRest(const std::optional<PieceResume>& resume, const RowSink& sink,
+  // left its plan, to the table's end: on the calling thread. `rowsSoFar`:
+  // the rows the pieces before it gave.
+  virtual WalkEnd readRest(const std::optional<PieceResume>& resume, uint64_t rowsSoFar, const RowSink& sink,
                            const std::function<bool()>& stopped) = 0;
 };
 

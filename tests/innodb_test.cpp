@@ -608,52 +608,6 @@ TEST(InnodbOwnership, APageSaysWhoseItIs) {
   }
 }
 
-// A row's values in the export form, each followed by a tab.
-std::string rowLine(ValueRenderer& renderer, const RowValues& row) {
-  std::vector<std::string> cells;
-  renderer.render(row, cells);
-  std::string line;
-  for (const std::string& cell : cells) line += cell + '\t';
-  return line;
-}
-
-std::vector<std::string> allRowsOf(TableRows& table, std::vector<std::string>& losses) {
-  ValueRenderer renderer(table.definition(), test::shippedCatalogue(), TextForm{true, 0, {}});
-  std::vector<std::string> rows;
-  const WalkEnd end = readAllRows(table.rows(), [&](const RowValues& row) { rows.push_back(rowLine(renderer, row)); },
-                                  ReadOptions{true, false});
-  losses = end.passedOver.lines();
-  return rows;
-}
-
-// The rows of a table read in pieces of `pagesPerPiece` leaves by `threads`
-// threads (0: in order on this thread), as allRowsOf gives them.
-std::vector<std::string> piecedRowsOf(TableRows& table, size_t pagesPerPiece, unsigned threads,
-                                      std::vector<std::string>& losses) {
-  const std::unique_ptr<TablePieces> pieces = table.rows().pieces(ReadOptions{true, false}, pagesPerPiece * 16384);
-  if (!pieces) return {"no pieces"};
-  std::vector<std::unique_ptr<ValueRenderer>> renderers;
-  for (unsigned t = 0; t < std::max(1u, threads); ++t) {
-    renderers.push_back(std::make_unique<ValueRenderer>(table.definition(), test::shippedCatalogue(), TextForm{true, 0, {}}));
-  }
-  const auto line = [&](unsigned t, const RowValues& row) { return rowLine(*renderers[t], row); };
-  using Lines = std::vector<std::string>;
-  Lines rows;
-  WalkEnd end;
-  if (threads == 0) {
-    end = readPiecesInOrder(*pieces, [&](const RowValues& row) { rows.push_back(line(0, row)); }, [] {}, {});
-  } else {
-    end = runPiecedPipeline<Lines>(
-        *pieces, threads,
-        RowsFormat<Lines>{[&](unsigned t, const RowValues& row, Lines& out) { out.push_back(line(t, row)); }},
-        [&](RowExchange<Lines>& outputs) {
-          for (Lines out; outputs.next(out);) rows.insert(rows.end(), out.begin(), out.end());
-        });
-  }
-  losses = end.passedOver.lines();
-  return rows;
-}
-
 // Pieces of the leaves read on several threads give the rows of one walk
 // and say what it says, wherever the leaves' chain leaves the tree's plan.
 TEST(InnodbPieces, TheRowsAndDamageOfOneWalk) {
@@ -691,13 +645,13 @@ TEST(InnodbPieces, TheRowsAndDamageOfOneWalk) {
     auto table = copy.open();
     ASSERT_TRUE(table) << c.what;
     std::vector<std::string> losses;
-    const std::vector<std::string> rows = allRowsOf(**table, losses);
+    const std::vector<std::string> rows = test::allRowsOf(**table, losses);
     EXPECT_EQ(losses.empty(), c.sound) << c.what;
     for (const auto& [pagesPerPiece, threads] : {std::pair<size_t, unsigned>{1, 0}, {3, 0}, {1, 3}, {4, 2}}) {
       auto again = copy.open();
       ASSERT_TRUE(again);
       std::vector<std::string> piecedLosses;
-      EXPECT_TRUE(piecedRowsOf(**again, pagesPerPiece, threads, piecedLosses) == rows)
+      EXPECT_TRUE(test::piecedRowsOf(**again, pagesPerPiece * 16384, threads, piecedLosses) == rows)
           << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
       EXPECT_EQ(piecedLosses, losses) << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
     }
@@ -731,7 +685,7 @@ TEST(InnodbFirstPage, DamagedItIsSaidOnceAndTheRestIsRead) {
     auto intact = copy.open();
     ASSERT_TRUE(intact) << intact.reason();
     std::vector<std::string> none;
-    const std::vector<std::string> expected = allRowsOf(**intact, none);
+    const std::vector<std::string> expected = test::allRowsOf(**intact, none);
     ASSERT_EQ(none, std::vector<std::string>{});
     std::vector<uint8_t> first(copy.ibd.begin(), copy.ibd.begin() + ptrdiff_t(c.physicalSize));
     c.damage(first);
@@ -739,7 +693,7 @@ TEST(InnodbFirstPage, DamagedItIsSaidOnceAndTheRestIsRead) {
     auto damaged = copy.open();
     ASSERT_TRUE(damaged) << damaged.reason();
     std::vector<std::string> losses;
-    EXPECT_EQ(allRowsOf(**damaged, losses), expected);
+    EXPECT_EQ(test::allRowsOf(**damaged, losses), expected);
     ASSERT_EQ(losses.size(), 1u) << ::testing::PrintToString(losses);
     EXPECT_EQ(losses[0].find(copy.folder.path() + "/db/t.ibd page 0: "), 0u) << losses[0];
     EXPECT_NE(losses[0].find(c.said), std::string::npos) << losses[0];
@@ -761,7 +715,7 @@ TEST(InnodbFirstPage, TheSystemTablespaceWithoutItIsStillSpaceZero) {
                                [&] { return (*system)->system(); });
   ASSERT_TRUE(table) << table.reason();
   std::vector<std::string> losses;
-  EXPECT_EQ(allRowsOf(**table, losses).size(), 1500u);
+  EXPECT_EQ(test::allRowsOf(**table, losses).size(), 1500u);
   ASSERT_EQ(losses.size(), 1u) << ::testing::PrintToString(losses);
   EXPECT_NE(losses[0].find("ibdata1 page 0: every byte of the page is zero; the pages after it give 16384-byte pages, "
                            "full_crc32 checksums, space 0"),
@@ -823,7 +777,7 @@ TEST(InnodbSparse, HolesAndPagesPastTheSpaceAreNotVisited) {
   auto table = TableRows::open(copy.folder.path() + "/db", "t", test::shippedCatalogue());
   ASSERT_TRUE(table);
   std::vector<std::string> losses;
-  EXPECT_EQ(allRowsOf(**table, losses).size(), 20000u);
+  EXPECT_EQ(test::allRowsOf(**table, losses).size(), 20000u);
   EXPECT_EQ(losses, std::vector<std::string>{});
 }
 
