@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "session/table_rows.h"
+#include "rows_expectation.h"
 #include "test_support.h"
 
 namespace tavrin {
@@ -76,19 +77,8 @@ TEST(AriaPieces, TheRowsAndDamageOfOneWalk) {
     const std::vector<size_t> heads = copy.headPages();
     ASSERT_GT(heads.size(), 100u);
     c.damage(copy, heads);
-    auto table = copy.open();
-    ASSERT_TRUE(table) << table.reason();
-    std::vector<std::string> losses;
-    const std::vector<std::string> rows = test::allRowsOf(**table, losses);
+    const auto losses = test::expectPiecesReadAsOneWalk([&] { return copy.open(); }, kBlock, c.what);
     EXPECT_EQ(losses.empty(), c.sound) << c.what;
-    for (const auto& [pagesPerPiece, threads] : {std::pair<size_t, unsigned>{1, 0}, {7, 0}, {1, 3}, {5, 2}}) {
-      auto again = copy.open();
-      ASSERT_TRUE(again);
-      std::vector<std::string> piecedLosses;
-      EXPECT_TRUE(test::piecedRowsOf(**again, pagesPerPiece * kBlock, threads, piecedLosses) == rows)
-          << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
-      EXPECT_EQ(piecedLosses, losses) << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
-    }
   }
 }
 

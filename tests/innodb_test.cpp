@@ -20,6 +20,7 @@
 #include "session/table_rows.h"
 #include "tabledef/frm_reader.h"
 #include "tabledef/row_pipeline.h"
+#include "rows_expectation.h"
 #include "test_support.h"
 
 namespace tavrin {
@@ -642,19 +643,8 @@ TEST(InnodbPieces, TheRowsAndDamageOfOneWalk) {
     }
     ASSERT_GT(leaves.size(), 20u);
     c.damage(copy, leaves);
-    auto table = copy.open();
-    ASSERT_TRUE(table) << c.what;
-    std::vector<std::string> losses;
-    const std::vector<std::string> rows = test::allRowsOf(**table, losses);
+    const auto losses = test::expectPiecesReadAsOneWalk([&] { return copy.open(); }, copy.pageSize(), c.what);
     EXPECT_EQ(losses.empty(), c.sound) << c.what;
-    for (const auto& [pagesPerPiece, threads] : {std::pair<size_t, unsigned>{1, 0}, {3, 0}, {1, 3}, {4, 2}}) {
-      auto again = copy.open();
-      ASSERT_TRUE(again);
-      std::vector<std::string> piecedLosses;
-      EXPECT_TRUE(test::piecedRowsOf(**again, pagesPerPiece * 16384, threads, piecedLosses) == rows)
-          << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
-      EXPECT_EQ(piecedLosses, losses) << c.what << ", " << pagesPerPiece << " pages a piece on " << threads << " threads";
-    }
   }
 }
 

@@ -8,9 +8,6 @@
 
 #include <unistd.h>
 
-#include "render/value_renderer.h"
-#include "session/table_rows.h"
-#include "tabledef/row_pipeline.h"
 #include "test_paths.h"
 
 namespace tavrin::test {
@@ -42,51 +39,8 @@ std::vector<std::string> splitTabs(const std::string& line) {
   return fields;
 }
 
-// A row's values in the export form, each followed by a tab.
-std::string rowLine(ValueRenderer& renderer, const RowValues& row) {
-  std::vector<std::string> cells;
-  renderer.render(row, cells);
-  std::string line;
-  for (const std::string& cell : cells) line += cell + '\t';
-  return line;
-}
-
 }  // namespace
 
-std::vector<std::string> allRowsOf(TableRows& table, std::vector<std::string>& losses) {
-  ValueRenderer renderer(table.definition(), shippedCatalogue(), TextForm{true, 0, {}});
-  std::vector<std::string> rows;
-  const WalkEnd end = readAllRows(table.rows(), [&](const RowValues& row) { rows.push_back(rowLine(renderer, row)); },
-                                  ReadOptions{true, false});
-  losses = end.passedOver.lines();
-  return rows;
-}
-
-std::vector<std::string> piecedRowsOf(TableRows& table, size_t pieceBytes, unsigned threads,
-                                      std::vector<std::string>& losses) {
-  const std::unique_ptr<TablePieces> pieces = table.rows().pieces(ReadOptions{true, false}, pieceBytes);
-  if (!pieces) return {"no pieces"};
-  std::vector<std::unique_ptr<ValueRenderer>> renderers;
-  for (unsigned t = 0; t < std::max(1u, threads); ++t) {
-    renderers.push_back(std::make_unique<ValueRenderer>(table.definition(), shippedCatalogue(), TextForm{true, 0, {}}));
-  }
-  const auto line = [&](unsigned t, const RowValues& row) { return rowLine(*renderers[t], row); };
-  using Lines = std::vector<std::string>;
-  Lines rows;
-  WalkEnd end;
-  if (threads == 0) {
-    end = readPiecesInOrder(*pieces, [&](const RowValues& row) { rows.push_back(line(0, row)); }, [] {}, {});
-  } else {
-    end = runPiecedPipeline<Lines>(
-        *pieces, threads,
-        RowsFormat<Lines>{[&](unsigned t, const RowValues& row, Lines& out) { out.push_back(line(t, row)); }},
-        [&](RowExchange<Lines>& outputs) {
-          for (Lines out; outputs.next(out);) rows.insert(rows.end(), out.begin(), out.end());
-        });
-  }
-  losses = end.passedOver.lines();
-  return rows;
-}
 
 std::string fixtureData(const std::string& script) {
   return location("TAVRIN_FIXTURES", TAVRIN_FIXTURES) + "/" + script + "/data";

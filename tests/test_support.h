@@ -10,10 +10,6 @@
 #include "tabledef/collation_catalogue.h"
 #include "tabledef/row_values.h"
 
-namespace tavrin {
-class TableRows;
-}
-
 namespace tavrin::test {
 
 // The data folder written by the server from tests/fixtures/<script>.sql.
@@ -39,15 +35,6 @@ std::string problems(const WalkEnd& end);
 // TAVRIN_FUZZ_SEED to try others.
 uint32_t fuzzSeed(uint32_t fixed);
 std::vector<uint8_t> readBytes(const std::string& path);
-
-// Every row of a table in the export form (each value followed by a tab),
-// read by one walk; `losses` what it passed over.
-std::vector<std::string> allRowsOf(TableRows& table, std::vector<std::string>& losses);
-// The same read in pieces of about `pieceBytes` bytes of pages by `threads`
-// threads (0: the pieces in order on this thread); {"no pieces"} when the
-// table is not read in pieces.
-std::vector<std::string> piecedRowsOf(TableRows& table, size_t pieceBytes, unsigned threads,
-                                      std::vector<std::string>& losses);
 
 // A folder under the temporary folder, removed with everything in it.
 class ScratchFolder {
