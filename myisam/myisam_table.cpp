@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "tabledef/field_layout.h"
+#include "tabledef/row_pieces.h"
 
 namespace tavrin {
 
@@ -145,18 +146,19 @@ Result<std::unique_ptr<MyisamTable>> MyisamTable::open(const TableDefinition& ta
     state.recordFormat = MyisamRowFormat::Compressed;
   }
   auto opened = std::unique_ptr<MyisamTable>(
-      new MyisamTable(table, std::move(state), std::move(*data), std::move(layoutNote), std::move(packed)));
+      new MyisamTable(table, std::move(state), std::make_shared<const ReadOnlyFile>(std::move(*data)),
+                      std::move(layoutNote), std::move(packed)));
   // The index file says the rows are compressed and the header holds: only the magic is damaged.
   opened->damagedMagic_ = opened->packed_ && !magic;
   return opened;
 }
 
-MyisamTable::MyisamTable(const TableDefinition& table, MyisamState state, ReadOnlyFile data, std::string layoutNote,
-                         std::optional<PackedLayout> packed)
-    : table_(table), state_(std::move(state)), data_(std::move(data)), window_(data_),
+MyisamTable::MyisamTable(const TableDefinition& table, MyisamState state, std::shared_ptr<const ReadOnlyFile> data,
+                         std::string layoutNote, std::optional<PackedLayout> packed)
+    : table_(table), state_(std::move(state)), data_(std::move(data)), window_(*data_),
       layoutNote_(std::move(layoutNote)), packed_(std::move(packed)) {
-  if (packed_ && data_.size() >= packed_->header.headerLength + kPackedTailBytes) {
-    const std::vector<uint8_t> tail = data_.readAt(data_.size() - kPackedTailBytes, kPackedTailBytes);
+  if (packed_ && data_->size() >= packed_->header.headerLength + kPackedTailBytes) {
+    const std::vector<uint8_t> tail = data_->readAt(data_->size() - kPackedTailBytes, kPackedTailBytes);
     packedTail_ = std::all_of(tail.begin(), tail.end(), [](uint8_t b) { return b == 0; });
   }
   values_.resize(table_.columns.size());
@@ -170,7 +172,7 @@ size_t MyisamTable::largeValueLimit() const {
   return kDisplayLimit;
 }
 
-uint64_t MyisamTable::dataEnd() const { return packedTail_ ? data_.size() - kPackedTailBytes : data_.size(); }
+uint64_t MyisamTable::dataEnd() const { return packedTail_ ? data_->size() - kPackedTailBytes : data_->size(); }
 
 uint64_t MyisamTable::walkLimit() const {
   return state_.dataLength > 0 && state_.dataLength < dataEnd() ? state_.dataLength : dataEnd();
@@ -185,13 +187,13 @@ WalkEnd MyisamTable::read(PageStart start, size_t maxRows, const RowSink& sink, 
                 : state_.recordFormat == MyisamRowFormat::Dynamic ? walkDynamic(from, maxRows, sink)
                                                                   : walkFixed(from, maxRows, sink);
   if (end.atEnd && !end.stoppedEarly() && walkLimit() < dataEnd()) {
-    end.passedOver.passOver("the data file is longer than its index says", byteOf(walkLimit(), data_), "byte",
+    end.passedOver.passOver("the data file is longer than its index says", byteOf(walkLimit(), *data_), "byte",
                             dataEnd() - walkLimit());
   }
   // A data file cut short (or emptied) loses the rows its index still counts.
-  if (end.atEnd && state_.dataLength > data_.size()) {
-    end.passedOver.passOver("the data file is shorter than its index says", byteOf(data_.size(), data_), "byte",
-                            state_.dataLength - data_.size());
+  if (end.atEnd && state_.dataLength > data_->size()) {
+    end.passedOver.passOver("the data file is shorter than its index says", byteOf(data_->size(), *data_), "byte",
+                            state_.dataLength - data_->size());
   }
   reportTableWide(start, end);
   return end;
@@ -205,7 +207,7 @@ void MyisamTable::reportTableWide(PageStart start, WalkEnd& end) {
       end.passedOver.passOver(layoutNote_ + "; the layout of the rows comes from the table's definition", {},
                               "index file");
     }
-    if (damagedMagic_) end.passedOver.note("the compressed data file does not start as one does", byteOf(0, data_));
+    if (damagedMagic_) end.passedOver.note("the compressed data file does not start as one does", byteOf(0, *data_));
     if (!state_.notClosedNote.empty()) end.passedOver.note(state_.notClosedNote);
   }
   if (walkedTo_ != start.position) {
@@ -277,7 +279,7 @@ WalkEnd MyisamTable::walkDeleted(PageStart start, size_t maxRows, const RowSink&
     if (!lost.empty()) {
       end.passedOver.note("whose first " + std::to_string(overwritten) +
                               " bytes the link of deleted rows overwrote: " + lostNames + " shown as NULL",
-                          byteOf(p, data_), "row");
+                          byteOf(p, *data_), "row");
     }
     sink(values_);
     ++end.rows;
@@ -287,7 +289,7 @@ WalkEnd MyisamTable::walkDeleted(PageStart start, size_t maxRows, const RowSink&
   return end;
 }
 
-WalkEnd MyisamTable::walkFixed(uint64_t start, size_t maxRows, const RowSink& sink) {
+WalkEnd MyisamTable::walkFixed(uint64_t start, size_t maxRows, const RowSink& sink, uint64_t until) {
   WalkEnd end;
   const uint64_t step = state_.packedRecordLength ? state_.packedRecordLength : table_.recordLength;
   const uint64_t size = walkLimit();
@@ -298,9 +300,9 @@ WalkEnd MyisamTable::walkFixed(uint64_t start, size_t maxRows, const RowSink& si
     return end;
   }
   static const std::vector<std::pair<uint32_t, ByteView>> kNoBlobs;
-  while (p < size && end.rows < maxRows) {
+  while (p < std::min(size, until) && end.rows < maxRows) {
     if (p + step > size) {
-      end.stop = damaged("the data file ends inside a row at " + describe(byteOf(p, data_)));
+      end.stop = damaged("the data file ends inside a row at " + describe(byteOf(p, *data_)));
       break;
     }
     ByteView row = window_.view(p, size_t(step));
@@ -308,7 +310,7 @@ WalkEnd MyisamTable::walkFixed(uint64_t start, size_t maxRows, const RowSink& si
     if (row[0] == 0) continue;  // a deleted row
     if (!(table_.createOptions & MyisamOption::PackRecord) && !(row[0] & kLiveRowBit)) {
       end.passedOver.passOver("a row neither live nor deleted (its first byte is " + std::to_string(row[0]) + ")",
-                              byteOf(p - step, data_));
+                              byteOf(p - step, *data_));
       continue;
     }
     sink(valuesOf(row.sub(0, state_.recordLength), kNoBlobs));
@@ -370,7 +372,7 @@ uint64_t MyisamTable::resync(uint64_t from, uint64_t size, uint64_t longestRow) 
   return size;
 }
 
-WalkEnd MyisamTable::walkDynamic(uint64_t start, size_t maxRows, const RowSink& sink) {
+WalkEnd MyisamTable::walkDynamic(uint64_t start, size_t maxRows, const RowSink& sink, uint64_t until) {
   WalkEnd end;
   const uint64_t size = walkLimit();
   // No row is longer than the table allows, nor than its data file.
@@ -379,10 +381,10 @@ WalkEnd MyisamTable::walkDynamic(uint64_t start, size_t maxRows, const RowSink& 
   // Damage at `p`: the walk goes on at the next sound row.
   auto skipDamage = [&](const std::string& why) {
     const uint64_t next = resync(p, size, longestRow);
-    end.passedOver.passOver(why, byteOf(p, data_), "byte", next - p);
+    end.passedOver.passOver(why, byteOf(p, *data_), "byte", next - p);
     p = next;
   };
-  while (p < size && end.rows < maxRows) {
+  while (p < std::min(size, until) && end.rows < maxRows) {
     const Found found = blockAt(p, size, longestRow);
     if (found.kind == Found::Kind::Damaged) {
       skipDamage(found.why);
@@ -390,7 +392,7 @@ WalkEnd MyisamTable::walkDynamic(uint64_t start, size_t maxRows, const RowSink& 
     }
     if (found.kind == Found::Kind::LostRow) {
       // Its first block is sound: the walk goes on after it.
-      end.passedOver.passOver("a row whose blocks cannot all be found (" + found.why + ")", byteOf(found.at, data_));
+      end.passedOver.passOver("a row whose blocks cannot all be found (" + found.why + ")", byteOf(found.at, *data_));
       p = found.next;
       continue;
     }
@@ -401,7 +403,7 @@ WalkEnd MyisamTable::walkDynamic(uint64_t start, size_t maxRows, const RowSink& 
     Status unpacked = unpackDynamicRow(found.packed, state_, image_);
     if (!unpacked && (found.next == size || soundRowAt(found.next, size, longestRow))) {
       // Only the row's bytes are damaged: the blocks around it hold.
-      end.passedOver.passOver("a damaged row (" + unpacked.reason() + ")", byteOf(p, data_));
+      end.passedOver.passOver("a damaged row (" + unpacked.reason() + ")", byteOf(p, *data_));
       p = found.next;
       continue;
     }
@@ -431,7 +433,7 @@ WalkEnd MyisamTable::walkPacked(uint64_t start, size_t maxRows, const RowSink& s
     if (!prefix || prefix->length > size - bitsAt) {
       // Without a sound length the next row cannot be found.
       const std::string why = prefix ? "a row runs past the end of the data file" : prefix.reason();
-      end.passedOver.passOver(why, byteOf(p, data_), "byte", size - p);
+      end.passedOver.passOver(why, byteOf(p, *data_), "byte", size - p);
       p = size;
       break;
     }
@@ -440,7 +442,7 @@ WalkEnd MyisamTable::walkPacked(uint64_t start, size_t maxRows, const RowSink& s
     const uint64_t rowAt = p;
     p = bitsAt + prefix->length;
     if (!unpacked) {
-      end.passedOver.passOver("a damaged row (" + unpacked.reason() + ")", byteOf(rowAt, data_));
+      end.passedOver.passOver("a damaged row (" + unpacked.reason() + ")", byteOf(rowAt, *data_));
       continue;
     }
     sink(valuesOf(ByteView(image_.bytes), image_.blobs));
@@ -449,6 +451,93 @@ WalkEnd MyisamTable::walkPacked(uint64_t start, size_t maxRows, const RowSink& s
   end.next = {0, int64_t(p)};
   end.atEnd = p >= size;
   return end;
+}
+
+uint64_t MyisamTable::rangeStart(uint64_t at) {
+  const uint64_t size = walkLimit();
+  if (at == 0 || at >= size) return std::min(at, size);
+  if (state_.recordFormat == MyisamRowFormat::Dynamic) {
+    const uint64_t longestRow = std::min<uint64_t>(state_.maxPackLength ? state_.maxPackLength : size, size);
+    return resync(at - 1, size, longestRow);
+  }
+  const uint64_t step = state_.packedRecordLength ? state_.packedRecordLength : table_.recordLength;
+  return step == 0 ? size : std::min(size, (at + step - 1) / step * step);
+}
+
+// The data file cut at every `pieceBytes` bytes. Each piece finds where its
+// rows start and where the next piece's do, and walks from the one to the
+// other: a walk from a true row start that lands on the next start proves
+// it one too; where it passes over it (no row started there after all, or
+// damage was passed over beyond it) the walk goes on from where it is.
+class MyisamTable::RangePieces : public TablePieces {
+ public:
+  RangePieces(MyisamTable& table, uint64_t pieceBytes, const ReadOptions& options)
+      : table_(table), pieceBytes_(pieceBytes), limit_(table.walkLimit()), options_(options) {}
+  size_t count() const override { return size_t((limit_ + pieceBytes_ - 1) / pieceBytes_); }
+  std::unique_ptr<PieceReader> reader() const override;
+  // The walk goes on from where the pieces left it (the end of the last),
+  // the rows before it counted as a walk from the first row counts them.
+  WalkEnd readRest(const std::optional<PieceResume>& resume, uint64_t rowsSoFar, const RowSink& sink,
+                   const std::function<bool()>& stopped) override {
+    const PageStart from{0, resume ? resume->page : int64_t(limit_)};
+    table_.rowsSoFar_ = rowsSoFar;
+    table_.walkedTo_ = from.position;
+    return readAllRowsFrom(table_, from, sink, options_, stopped);
+  }
+
+ private:
+  friend class RangePieceReader;
+  MyisamTable& table_;
+  const uint64_t pieceBytes_;
+  const uint64_t limit_;
+  const ReadOptions options_;
+};
+
+class MyisamTable::RangePieceReader : public PieceReader {
+ public:
+  RangePieceReader(const RangePieces& pieces, std::unique_ptr<MyisamTable> reader)
+      : pieces_(pieces), reader_(std::move(reader)) {}
+  PieceEnd read(size_t piece, const RowSink& sink, const std::function<bool()>& stopped) override {
+    PieceEnd read;
+    if (stopped && stopped()) {
+      read.stopped = true;
+      return read;
+    }
+    MyisamTable& table = *reader_;
+    const uint64_t start = table.rangeStart(piece * pieces_.pieceBytes_);
+    const uint64_t until = table.rangeStart((piece + 1) * pieces_.pieceBytes_);
+    WalkEnd rows = table.state_.recordFormat == MyisamRowFormat::Dynamic
+                       ? table.walkDynamic(start, SIZE_MAX, sink, until)
+                       : table.walkFixed(start, SIZE_MAX, sink, until);
+    read.rows = rows.rows;
+    read.passedOver = std::move(rows.passedOver);
+    // The walk passed the next piece's start (no row starts there after
+    // all, or damage was passed over beyond it) or stopped short of it: it
+    // goes on from where it stands.
+    if (rows.next.position != int64_t(until)) read.resume = PieceResume{rows.next.position};
+    return read;
+  }
+
+ private:
+  const RangePieces& pieces_;
+  std::unique_ptr<MyisamTable> reader_;
+};
+
+std::unique_ptr<PieceReader> MyisamTable::RangePieces::reader() const {
+  return std::make_unique<RangePieceReader>(*this, table_.readerCopy());
+}
+
+// Not for compressed rows, nor deleted ones; nor for a table whose walk
+// from the first row has something to say first (a layout from elsewhere, a
+// table left open).
+std::unique_ptr<TablePieces> MyisamTable::pieces(const ReadOptions& options, size_t pieceBytes) {
+  if (options.deletedOnly || packed_ || !layoutNote_.empty() || !state_.notClosedNote.empty()) return nullptr;
+  if (walkLimit() <= pieceBytes || pieceBytes == 0) return nullptr;
+  return std::make_unique<RangePieces>(*this, pieceBytes, options);
+}
+
+std::unique_ptr<MyisamTable> MyisamTable::readerCopy() const {
+  return std::unique_ptr<MyisamTable>(new MyisamTable(table_, state_, data_, layoutNote_, packed_));
 }
 
 }  // namespace tavrin

@@ -31,7 +31,7 @@ class MyisamTable : public RowSource {
                                                    const std::string& dataPath, std::string layoutNote = {});
 
   const MyisamState& state() const { return state_; }
-  uint64_t dataLength() const { return data_.size(); }
+  uint64_t dataLength() const { return data_->size(); }
 
   // RowSource: pages start at a byte position of the data file.
   PageStart firstPage() const override { return {}; }
@@ -40,18 +40,29 @@ class MyisamTable : public RowSource {
   // As the server counts on: one past the largest value the state keeps.
   std::optional<uint64_t> nextAutoIncrement() const override { return state_.autoIncrement + 1; }
   std::vector<uint16_t> keyBlockSizes() const override { return state_.keyBlockLengths; }
+  std::unique_ptr<TablePieces> pieces(const ReadOptions& options, size_t pieceBytes) override;
 
  private:
   // What the walk of a dynamic-format data file finds at a block.
   struct Found;
 
-  MyisamTable(const TableDefinition& table, MyisamState state, ReadOnlyFile data, std::string layoutNote,
-              std::optional<PackedLayout> packed);
-  WalkEnd walkFixed(uint64_t start, size_t maxRows, const RowSink& sink);
+  // Reads a data file cut into ranges, each starting where a row starts.
+  class RangePieces;
+  class RangePieceReader;
+
+  MyisamTable(const TableDefinition& table, MyisamState state, std::shared_ptr<const ReadOnlyFile> data,
+              std::string layoutNote, std::optional<PackedLayout> packed);
+  std::unique_ptr<MyisamTable> readerCopy() const;
+  // The walks stop at the first row that starts at or after `until`.
+  WalkEnd walkFixed(uint64_t start, size_t maxRows, const RowSink& sink, uint64_t until = UINT64_MAX);
   WalkEnd walkDeleted(PageStart start, size_t maxRows, const RowSink& sink);
   std::vector<size_t> columnsWithin(uint32_t bytes) const;
   WalkEnd walkPacked(uint64_t start, size_t maxRows, const RowSink& sink);
-  WalkEnd walkDynamic(uint64_t start, size_t maxRows, const RowSink& sink);
+  WalkEnd walkDynamic(uint64_t start, size_t maxRows, const RowSink& sink, uint64_t until = UINT64_MAX);
+  // Where a range of rows that starts at byte `at` begins: the first
+  // fixed-length row from there, or the first sound dynamic row the search
+  // after damage finds; the walk's limit for none.
+  uint64_t rangeStart(uint64_t at);
   Found blockAt(uint64_t position, uint64_t size, uint64_t longestRow);
   // Where the next sound row starts after damage at `position`, or `size`.
   uint64_t resync(uint64_t position, uint64_t size, uint64_t longestRow);
@@ -73,7 +84,7 @@ class MyisamTable : public RowSource {
   const TableDefinition& table_;
   std::vector<RecordColumn> plan_;  // how each column's value is taken from the row image
   MyisamState state_;
-  ReadOnlyFile data_;
+  std::shared_ptr<const ReadOnlyFile> data_;  // shared with the readers of pieces
   FileWindow window_;
   RowValues values_;
   std::vector<uint8_t> bitBytes_;   // BIT values put together from their two places

@@ -13,6 +13,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 selection=()
 if [ "${1:-}" = "--thread-sanitize" ]; then
-  selection=(-R 'Session\.|SaveJob\.|InnodbPieces\.|AriaPieces\.|RowExchange\.')
+  selection=(-R 'Session\.|SaveJob\.|InnodbPieces\.|AriaPieces\.|MyisamPieces\.|RowExchange\.')
 fi
 ctest --test-dir "$folder" --output-on-failure -j "$(nproc)" "${selection[@]}"

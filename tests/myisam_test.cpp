@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "myisam/definition_state.h"
@@ -13,6 +14,7 @@
 #include "render/value_renderer.h"
 #include "session/table_rows.h"
 #include "tabledef/frm_reader.h"
+#include "rows_expectation.h"
 #include "test_support.h"
 
 namespace tavrin {
@@ -306,6 +308,88 @@ TEST(MyisamDamage, ADamagedRowIsPassedOverAndReported) {
             std::string::npos)
       << report;
   EXPECT_EQ(rows, all - 2);
+}
+
+// A data file read in ranges on several threads gives the rows of one walk
+// and says what it says: dynamic rows split over blocks among deleted ones,
+// whose ranges start where a search finds a row, damaged where a walk passes
+// bytes over, breaks off a row or finds a row's values damaged; fixed rows,
+// sound and cut short.
+TEST(MyisamPieces, TheRowsAndDamageOfOneWalk) {
+  const struct {
+    const char* what;
+    const char* table;
+    size_t pieceBytes;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    bool sound;
+  } cases[] = {
+      {"dynamic, sound", "reuse", 1024, [](std::vector<uint8_t>&) {}, true},
+      {"dynamic, blocks of no known type", "reuse", 1024, [](std::vector<uint8_t>& myd) {
+         const size_t blocks[] = {findBlock(myd, 3, 3), findBlock(myd, 3, 60), findBlock(myd, 3, 140)};
+         for (size_t block : blocks) myd.at(block) = 14;
+       }, false},
+      {"dynamic, a row's chain loops", "reuse", 1024, [](std::vector<uint8_t>& myd) {
+         const size_t split = findBlock(myd, 5, 2);
+         for (int i = 0; i < 8; ++i) myd.at(split + 5 + size_t(i)) = uint8_t(uint64_t(split) >> (8 * (7 - i)));
+       }, false},
+      {"dynamic, a row's values damaged", "reuse", 1024, [](std::vector<uint8_t>& myd) {
+         // The VARCHAR lengths of one-block rows (after their NULL byte and
+         // INT) claim more bytes than the rows hold.
+         const size_t packBits = readMyiState(rowsFolder() + "/reuse.MYI")->packBits;
+         for (size_t skip : {5, 20}) myd.at(findBlock(myd, 1, skip) + 3 + packBits + 1 + 4) = 254;
+       }, false},
+      {"fixed, sound", "pages_fixed", 4096, [](std::vector<uint8_t>&) {}, true},
+      {"fixed, cut inside a row", "pages_fixed", 4096, [](std::vector<uint8_t>& myd) { myd.resize(myd.size() - 3); },
+       false},
+  };
+  for (const auto& c : cases) {
+    TableCopy copy(c.table);
+    c.damage(copy.myd);
+    const auto open = [&]() -> Result<std::unique_ptr<TableRows>> {
+      auto table = copy.open();
+      if (!table) return damaged(copy.reason);
+      return table;
+    };
+    const auto losses = test::expectPiecesReadAsOneWalk(open, c.pieceBytes, c.what);
+    EXPECT_EQ(losses.empty(), c.sound) << c.what;
+  }
+}
+
+// A row that only looks like one where a range starts: a one-block row and
+// the header after it copied inside the values of a long row. The search
+// for the range's first row takes it; the walk of the range before passes
+// over it, and the walk goes on from there as one walk does.
+TEST(MyisamPieces, ARangeStartInsideARowAfterAll) {
+  TableCopy copy("reuse");
+  std::vector<uint8_t>& myd = copy.myd;
+  const auto blockAt = [&](size_t at) {
+    BlockInfo block;
+    decodeBlockHeader(ByteView(myd).sub(at, kBlockHeaderBytes), block);
+    return block;
+  };
+  size_t shortRow = findBlock(myd, 1);
+  ASSERT_NE(shortRow, SIZE_MAX);
+  for (size_t k = 1, at; (at = findBlock(myd, 1, k)) != SIZE_MAX; ++k) {
+    if (blockAt(at).dataLength < blockAt(shortRow).dataLength) shortRow = at;
+  }
+  const size_t copied = blockAt(shortRow).headerLength + blockAt(shortRow).dataLength + kBlockHeaderBytes;
+  // Ranges of a third of `inside`: the third range starts there.
+  size_t inside = 0;
+  for (size_t k = 0; inside == 0; ++k) {
+    const size_t at = findBlock(myd, 3, k);
+    ASSERT_NE(at, SIZE_MAX);
+    const BlockInfo block = blockAt(at);
+    const size_t values = at + block.headerLength;
+    const size_t candidate = (values + 8 + 11) / 12 * 12;
+    if (candidate + copied + 8 <= values + block.dataLength) inside = candidate;
+  }
+  std::copy_n(myd.begin() + ptrdiff_t(shortRow), copied, myd.begin() + ptrdiff_t(inside));
+  const auto open = [&]() -> Result<std::unique_ptr<TableRows>> {
+    auto table = copy.open();
+    if (!table) return damaged(copy.reason);
+    return table;
+  };
+  EXPECT_TRUE(test::expectPiecesReadAsOneWalk(open, inside / 3, "a range start inside a row").empty());
 }
 
 // Random damage: what these rounds prove (no crash, no hang, no read outside
