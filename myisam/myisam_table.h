@@ -53,7 +53,7 @@ class MyisamTable : public RowSource {
   MyisamTable(const TableDefinition& table, MyisamState state, std::shared_ptr<const ReadOnlyFile> data,
               std::string layoutNote, std::optional<PackedLayout> packed);
   std::unique_ptr<MyisamTable> readerCopy() const;
-  // The walks stop at the first row that starts at or after `until`.
+  // The walks stop at the first block that starts at or after `until`.
   WalkEnd walkFixed(uint64_t start, size_t maxRows, const RowSink& sink, uint64_t until = UINT64_MAX);
   WalkEnd walkDeleted(PageStart start, size_t maxRows, const RowSink& sink);
   std::vector<size_t> columnsWithin(uint32_t bytes) const;

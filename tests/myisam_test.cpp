@@ -205,6 +205,12 @@ struct TableCopy {
     }
     return std::move(*rows);
   }
+  // The same as a result whose failure is the reason.
+  Result<std::unique_ptr<TableRows>> opened() {
+    auto table = open();
+    if (!table) return damaged(reason);
+    return table;
+  }
   std::string reason;
 };
 
@@ -345,12 +351,7 @@ TEST(MyisamPieces, TheRowsAndDamageOfOneWalk) {
   for (const auto& c : cases) {
     TableCopy copy(c.table);
     c.damage(copy.myd);
-    const auto open = [&]() -> Result<std::unique_ptr<TableRows>> {
-      auto table = copy.open();
-      if (!table) return damaged(copy.reason);
-      return table;
-    };
-    const auto losses = test::expectPiecesReadAsOneWalk(open, c.pieceBytes, c.what);
+    const auto losses = test::expectPiecesReadAsOneWalk([&] { return copy.opened(); }, c.pieceBytes, c.what);
     EXPECT_EQ(losses.empty(), c.sound) << c.what;
   }
 }
@@ -384,11 +385,7 @@ TEST(MyisamPieces, ARangeStartInsideARowAfterAll) {
     if (candidate + copied + 8 <= values + block.dataLength) inside = candidate;
   }
   std::copy_n(myd.begin() + ptrdiff_t(shortRow), copied, myd.begin() + ptrdiff_t(inside));
-  const auto open = [&]() -> Result<std::unique_ptr<TableRows>> {
-    auto table = copy.open();
-    if (!table) return damaged(copy.reason);
-    return table;
-  };
+  const auto open = [&] { return copy.opened(); };
   EXPECT_TRUE(test::expectPiecesReadAsOneWalk(open, inside / 3, "a range start inside a row").empty());
 }
 
