@@ -121,8 +121,9 @@ Usage:
       line; it may be empty.
   tavrin-recover save FOLDER [DATABASE [OBJECT...]]
                  (--script DIR [--force] | --server HOST [--port N]
-                 [--socket PATH] --user USER [--password-file FILE])
-                 [--replace] [--deleted-into SUFFIX] [--ibdata FILE]
+                 [--socket PATH] --user USER [--password-file FILE]
+                 [--no-binary-log]) [--replace] [--deleted-into SUFFIX]
+                 [--ibdata FILE]
       Saves tables with their rows, views and triggers: every database of
       FOLDER but the system schemas (mysql, performance_schema, sys, saved
       only when named), one DATABASE whole, or its tables and views named
@@ -138,6 +139,11 @@ Usage:
       terminal. An object that exists on the server is left as it is and
       reported, unless --replace is given: then it is dropped and made
       again (in a script, each object is preceded by its DROP).
+      --no-binary-log keeps what a --server save does out of the server's
+      binary log (SET SQL_LOG_BIN=0, which needs the SUPER or BINLOG ADMIN
+      privilege): faster where the log is on, but a replica of the server
+      does not get the saved objects. Where the server refuses, a note says
+      so and the save goes into the log as usual.
       --deleted-into SUFFIX saves also each table's rows that were deleted
       but are still in its files (as rows --deleted reads them) into a table
       of its name plus SUFFIX (orders_deleted for _deleted), made without
@@ -473,9 +479,10 @@ std::map<std::string, Command> commandTable(const std::string& exeFolder, std::o
                  {kDefinitionsFirst}, {"--ibdata", "--format", kDefinitions},
                  [&](auto& a) { return checkCommand(a, exeFolder, out, err); }, checkFormatOption, 2}},
       {"save", {1, "save FOLDER [DATABASE [OBJECT...]] (--script DIR [--force] | --server HOST [--port N] "
-                   "[--socket PATH] --user USER [--password-file FILE]) [--replace] [--deleted-into SUFFIX] "
+                   "[--socket PATH] --user USER [--password-file FILE] [--no-binary-log]) [--replace] "
+                   "[--deleted-into SUFFIX] "
                    "[--ibdata FILE]" + kDefinitionsUsage,
-                {"--force", "--replace", kDefinitionsFirst},
+                {"--force", "--replace", "--no-binary-log", kDefinitionsFirst},
                 {"--script", "--server", "--port", "--socket", "--user", "--password-file", "--ibdata", kDefinitions,
                  "--deleted-into"},
                 [&](auto& a) { return saveCommand(a, exeFolder, out, err); }, checkSaveOptions, SIZE_MAX - 1}},

@@ -140,6 +140,7 @@ Result<SaveRequest> saveRequest(const Invocation& a, const Recovery& recovery) {
   request.mode = SaveRequest::Mode::Server;
   request.address = std::move(*address);
   request.connect = connectMariadb;
+  request.outOfBinaryLog = a.has("--no-binary-log");
   // Said once here, rather than once per database.
   auto connection = connectMariadb(request.address);
   if (!connection) return connection.failure().prefixed("cannot connect to " + request.address.server + ": ");
@@ -153,8 +154,8 @@ Status checkSaveOptions(const Invocation& a) {
   const bool server = a.has("--server") || a.has("--socket");
   if (a.has("--script") == server) return damaged("give either --script DIR or --server HOST");
   if (server && !a.has("--user")) return damaged("--user is needed");
-  if (!server && (a.has("--user") || a.has("--port") || a.has("--password-file"))) {
-    return damaged("--user, --port and --password-file go with --server");
+  if (!server && (a.has("--user") || a.has("--port") || a.has("--password-file") || a.has("--no-binary-log"))) {
+    return damaged("--user, --port, --password-file and --no-binary-log go with --server");
   }
   if (server && a.has("--force")) return damaged("--force goes with --script");
   if (a.has("--deleted-into") && a.option("--deleted-into").empty()) {

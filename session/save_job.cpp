@@ -330,9 +330,22 @@ void SaveJob::saveScript(const Database& database, const SaveRequest& request, s
   }
 }
 
+// A connection of the save; where it was asked to keep out of the binary
+// log, whether the server let it (`outOfLog`).
+Result<std::unique_ptr<ServerConnection>> SaveJob::connect(const SaveRequest& request, Status* outOfLog) const {
+  if (!request.connect) return ioFailure("no client library");
+  auto server = request.connect(request.address);
+  if (server && request.outOfBinaryLog) {
+    Status kept = (*server)->execute("SET SQL_LOG_BIN=0");
+    if (outOfLog) *outOfLog = std::move(kept);
+  }
+  return server;
+}
+
 void SaveJob::saveOnServer(const Database& database, const SaveRequest& request, std::vector<SavedObject>& saved) {
-  auto server = request.connect ? request.connect(request.address) : Result<std::unique_ptr<ServerConnection>>(
-                                                                         ioFailure("no client library"));
+  Status outOfLog = Ok{};
+  auto server = connect(request, &outOfLog);
+  if (!outOfLog) addNote(texts::kBinaryLogKept + outOfLog.reason());
   std::vector<std::string> leftOut;
   Status begun = server ? beginDatabase(**server, database, &leftOut) : Status(server.failure());
   if (!begun) {
@@ -340,7 +353,7 @@ void SaveJob::saveOnServer(const Database& database, const SaveRequest& request,
     return;
   }
   saved.push_back(databaseMade(database, leftOut));
-  if (!(*server)->takesLoadData() && notes_.empty()) notes_.push_back(texts::kNoLoadData);
+  if (!(*server)->takesLoadData()) addNote(texts::kNoLoadData);
   addPassedOver(database, saved);
   saveTables(**server, database, request, saved);
   std::vector<std::string> unmade = tablesNotMade(database, saved);
@@ -366,7 +379,7 @@ void SaveJob::saveTables(ServerConnection& first, const Database& database, cons
   std::vector<std::thread> threads;
   for (unsigned w = 1; w < workers; ++w) {
     threads.emplace_back([&] {
-      auto own = request.connect(request.address);
+      auto own = connect(request);
       if (own && beginDatabase(**own, database)) work(**own);
     });
   }

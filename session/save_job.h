@@ -6,6 +6,7 @@
 // not fire on them. Every object ends with an outcome; none is reported as
 // saved that was not.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,10 @@ struct SaveRequest {
   // a table of its name plus this suffix, made without keys: a key may have
   // been deleted, and given again, more than once.
   std::string deletedSuffix;
+  // Server: the save's statements are kept out of the server's binary log
+  // (SET SQL_LOG_BIN=0). Faster where the log is on, but a replica of the
+  // server does not get the saved objects: only when asked.
+  bool outOfBinaryLog = false;
 };
 
 enum class SaveOutcome { Saved, SavedWithLosses, Skipped, Failed, NotSaved };
@@ -111,6 +116,7 @@ class SaveJob {
   void saveDatabase(const Database& database, const SaveRequest& request, SaveReport& report);
   void saveScript(const Database& database, const SaveRequest& request, std::vector<SavedObject>& saved);
   void saveOnServer(const Database& database, const SaveRequest& request, std::vector<SavedObject>& saved);
+  Result<std::unique_ptr<ServerConnection>> connect(const SaveRequest& request, Status* outOfLog = nullptr) const;
   void saveTables(ServerConnection& first, const Database& database, const SaveRequest& request,
                   std::vector<SavedObject>& saved);
   // The table, and its deleted rows' table where the request asks for one.
@@ -131,6 +137,10 @@ class SaveJob {
                           const StoredTrigger& trigger, bool replace);
   void reportProgress(const std::string& database, const std::string& table, uint64_t tableRows, uint64_t added);
   bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+  // A note of the whole save, said once however many databases meet it.
+  void addNote(std::string note) {
+    if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(std::move(note));
+  }
 
   const RecoverySession& session_;
   const CollationCatalogue& catalogue_;

@@ -104,6 +104,8 @@ inline constexpr const char* kAfterRows = "after ";
 inline constexpr const char* kNoLoadData =
     "the server does not take LOAD DATA LOCAL INFILE (its local_infile is off): the rows go as INSERT statements, "
     "which take longer";
+inline constexpr const char* kBinaryLogKept =
+    "the save could not be kept out of the server's binary log, which it goes into as usual: ";
 inline constexpr const char* kLeftPartialOnServer =
     "; the table stays on the server with the rows sent: drop it (or save with --replace) before saving it again";
 inline constexpr const char* kRowsColon = " rows: ";

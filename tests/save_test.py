@@ -291,6 +291,37 @@ class ForeignKeysSaved(unittest.TestCase):
             self.assertIn("table refs.child: saved, 3 rows", lines)
 
 
+class BinaryLogKeptOut(unittest.TestCase):
+    """save --no-binary-log: on a server that keeps a binary log, nothing of
+    the save goes into it; a user the server does not let do that gets a
+    note, and the save goes into the log as before."""
+
+    def test_the_log_does_not_move_unless_the_server_refuses(self):
+        with tempfile.TemporaryDirectory(prefix="tavrin-binlog-") as work:
+            datadir = os.path.join(work, "data")
+            os.makedirs(datadir)
+            server = fixture.Server(datadir, [f"--tmpdir={work}", "--log-bin=binlog", "--server-id=1"], workdir=work)
+            server.install()
+            server.start()
+            try:
+                server.client("CREATE USER plain@localhost; GRANT ALL ON gone.* TO plain@localhost;")
+                position = lambda: server.client("SHOW MASTER STATUS;").stdout.decode().splitlines()[1].split("\t")[1]
+                cases = [("root", ["--no-binary-log"], False, False),
+                         ("plain", ["--no-binary-log"], True, True),
+                         ("root", [], False, True)]
+                for user, option, refused, logged in cases:
+                    with self.subTest(user=user, option=option):
+                        before = position()
+                        status, out, err = recover("save", data("innodb_deleted"), "gone", "--replace", *option,
+                                                   "--server", "localhost", "--socket", server.socket, "--user", user)
+                        self.assertEqual(status, 0, out + err)
+                        self.assertIn("table gone.kept: saved", out)
+                        self.assertEqual("could not be kept out of the server's binary log" in err, refused, err)
+                        self.assertEqual(position() != before, logged)
+            finally:
+                server.stop()
+
+
 class SaveCommandLine(unittest.TestCase):
     """What save refuses before it writes anything."""
 
@@ -302,6 +333,7 @@ class SaveCommandLine(unittest.TestCase):
                 (["save", folder, "--script", out, "--server", "h", "--user", "u"], 2, "give either"),
                 (["save", folder, "--server", "h"], 2, "--user is needed"),
                 (["save", folder, "--script", out, "--user", "u"], 2, "go with --server"),
+                (["save", folder, "--script", out, "--no-binary-log"], 2, "go with --server"),
                 (["save", folder, "--server", "h", "--user", "u", "--force"], 2, "--force goes with --script"),
                 (["save", folder, "--server", "h", "--user", "u", "--port", "70000"], 2, "from 1 to 65535"),
                 (["save", folder, "--script", os.path.join(out, "none")], 1, "is not a folder"),
