@@ -334,16 +334,38 @@ const RowValues& AriaPageTable::values() {
   return values_;
 }
 
+Result<ByteView> AriaPageTable::headPage(uint64_t number, uint64_t until) {
+  constexpr size_t kRunBytes = 256 << 10;
+  if (number < runFirst_ || number >= runFirst_ + runPages_) {
+    const uint64_t wanted = std::clamp<uint64_t>(std::min(until, pageCount_) - std::min(number, pageCount_), 1,
+                                                 std::max<uint64_t>(1, kRunBytes / state_.blockSize));
+    run_.resize(size_t(wanted) * state_.blockSize);
+    runFirst_ = number;
+    // A read that fails part way gives the pages before the failure; the
+    // next page starts a run of its own.
+    runPages_ = number < pageCount_ ? data_->readAt(number * state_.blockSize, run_.data(), run_.size()) /
+                                          state_.blockSize
+                                    : 0;
+  }
+  if (number >= runFirst_ + runPages_) {
+    runPages_ = 0;
+    return damaged("page " + std::to_string(number) + " is past the end of the data file");
+  }
+  return ByteView(run_).sub(size_t(number - runFirst_) * state_.blockSize, state_.blockSize);
+}
+
 // The rows of head page `number` from directory entry `entry`, until
 // `maxRows` are read; where the walk stopped is in `end.next`.
-void AriaPageTable::readHeadPage(uint64_t number, size_t entry, size_t maxRows, const RowSink& sink, WalkEnd& end) {
+void AriaPageTable::readHeadPage(uint64_t number, uint64_t until, size_t entry, size_t maxRows, const RowSink& sink,
+                                 WalkEnd& end) {
   const Place page = atPage(data_->path(), number);
   end.next = {int64_t(number + 1), 0};
-  if (Status read = readPage(number, page_); !read) {
+  const Result<ByteView> read = headPage(number, until);
+  if (!read) {
     end.passedOver.passOver("a page that cannot be read (" + read.reason() + ")", page, "page");
     return;
   }
-  const ByteView p(page_);
+  const ByteView p = *read;
   if (isAllZero(p)) {
     // A page the bitmap counts as one of rows that is all zeros lost its rows.
     const std::optional<uint8_t> pattern = bitmapPattern(number);
@@ -395,7 +417,7 @@ WalkEnd AriaPageTable::read(PageStart start, size_t maxRows, const RowSink& sink
       end.next = {int64_t(number + 1), 0};
       continue;
     }
-    readHeadPage(number, number == uint64_t(start.page) ? size_t(start.position) : 0, maxRows, sink, end);
+    readHeadPage(number, pageCount_, number == uint64_t(start.page) ? size_t(start.position) : 0, maxRows, sink, end);
     if (end.next.page == int64_t(number)) break;  // stopped inside the page
   }
   end.atEnd = uint64_t(end.next.page) >= pageCount_;
@@ -467,7 +489,7 @@ class AriaPageTable::PagePieceReader : public PieceReader {
         read.stopped = true;
         break;
       }
-      if (number % reader_->pagesPerBitmap_ != 0) reader_->readHeadPage(number, 0, SIZE_MAX, sink, rows);
+      if (number % reader_->pagesPerBitmap_ != 0) reader_->readHeadPage(number, end, 0, SIZE_MAX, sink, rows);
     }
     read.rows = rows.rows;
     read.passedOver = std::move(rows.passedOver);

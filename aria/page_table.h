@@ -96,7 +96,11 @@ class AriaPageTable : public RowSource {
   Status decodeRow(ByteView bytes);
   Status decodeColumns(ByteView header, RowData& data, size_t columnsAt);
   const RowValues& values();
-  void readHeadPage(uint64_t number, size_t firstEntry, size_t maxRows, const RowSink& sink, WalkEnd& end);
+  // Head page `number` of a walk that reads on to page `until`: the pages
+  // are read in runs, one system call for many.
+  Result<ByteView> headPage(uint64_t number, uint64_t until);
+  void readHeadPage(uint64_t number, uint64_t until, size_t firstEntry, size_t maxRows, const RowSink& sink,
+                    WalkEnd& end);
   void reportTableWide(PageStart start, WalkEnd& end);
   // At the walk's end: the rows the index file counts and the walk did not find.
   void noteMissingRows(uint64_t rowsRead, WalkEnd& end) const;
@@ -108,7 +112,8 @@ class AriaPageTable : public RowSource {
   uint64_t pageCount_ = 0;
   uint64_t pagesPerBitmap_ = 0;
   std::vector<RecordColumn> plan_;
-  std::vector<uint8_t> page_, bitmap_;
+  std::vector<uint8_t> run_, bitmap_;
+  uint64_t runFirst_ = 0, runPages_ = 0;  // the pages `run_` holds
   uint64_t bitmapNumber_ = UINT64_MAX;
   std::vector<uint8_t> image_;                    // the row image being put together
   std::vector<uint8_t> extentBytes_;              // what the row's extents hold
