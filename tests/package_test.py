@@ -65,8 +65,13 @@ class Package(unittest.TestCase):
         repair = self.installed("bin", "tavrin-repair")
         if not os.path.exists(os.path.join(BUILD, "tavrin-repair")):
             self.skipTest("built without the window")
-        r = subprocess.run([repair, "--version"], capture_output=True, text=True, timeout=30)
+        # Neither needs a display.
+        plain = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        r = subprocess.run([repair, "--version"], capture_output=True, text=True, timeout=30, env=plain)
         self.assertEqual((r.returncode, r.stdout), (0, "tavrin-repair " + VERSION + "\n"))
+        r = subprocess.run([repair, "--help"], capture_output=True, text=True, timeout=30, env=plain)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith("usage: tavrin-repair [FOLDER]"), r.stdout)
         for path in (("share", "tavrin", "manual.html"), ("share", "tavrin", "pictures", "reading.png"),
                      ("share", "applications", "tavrin-repair.desktop"),
                      ("share", "icons", "hicolor", "scalable", "apps", "tavrin-repair.svg")):

@@ -1,6 +1,7 @@
 // tavrin-repair: the desktop window.
 //   tavrin-repair [FOLDER]                       opens FOLDER at start
 //   tavrin-repair --version                      prints the version
+//   tavrin-repair --help                         prints the usage
 //   tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH]
 //                 [--definitions FILE.sql] [FOLDER]
 //       draws the window, after the scan (with the definitions of FILE.sql)
@@ -25,6 +26,10 @@
 #include "ui/window_texts.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: tavrin-repair [FOLDER] | tavrin-repair --version | tavrin-repair --help |\n"
+    "       tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] [--definitions FILE.sql] [FOLDER]\n";
 
 struct Arguments {
   QString screenshot;
@@ -71,16 +76,17 @@ int main(int argc, char** argv) {
     std::printf("tavrin-repair %s\n", TAVRIN_VERSION);
     return 0;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Tavrin");
   QApplication::setApplicationName("tavrin-repair");
   QApplication::setApplicationVersion(TAVRIN_VERSION);
   const Arguments args = parse(QApplication::arguments());
   if (!args.ok || (args.screenshot.isEmpty() && !(args.table.isEmpty() && args.definitions.isEmpty()))) {
-    std::fprintf(stderr,
-                 "usage: tavrin-repair [FOLDER] | tavrin-repair --version |\n"
-                 "       tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] [--definitions FILE.sql] "
-                 "[FOLDER]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const bool screenshot = !args.screenshot.isEmpty();
