@@ -86,23 +86,34 @@ Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostr
     ++unsound;
   }
   ProgressLine progress(err);
-  // Tables are checked several at once; the line names the one whose verdict comes next.
-  const auto showProgress = [&](size_t i) {
-    if (i == objects->size()) return;
-    const NodeTarget& o = (*objects)[i];
-    progress.show("checking " + printable((*recovery)->databaseOf(o) + "." + (*recovery)->nameOf(o)) + ": " +
-                      std::to_string(i + 1) + " of " + std::to_string(objects->size()),
-                  true);
+  // Tables are checked several at once; the line names the one whose
+  // verdict comes next, and the rows all have read so far:
+  // "checking shop.orders: 3 of 10, 1,200,000 rows, 450,000 rows/s".
+  size_t next = 0;
+  const auto showProgress = [&](bool now) {
+    if (next == objects->size()) return;
+    const NodeTarget& o = (*objects)[next];
+    std::string text = "checking " + printable((*recovery)->databaseOf(o) + "." + (*recovery)->nameOf(o)) + ": " +
+                       std::to_string(next + 1) + " of " + std::to_string(objects->size());
+    if (const uint64_t rows = (*recovery)->rowsChecked(); rows > 0) {
+      text += ", " + groupedDigits(rows) + " rows";
+      if (const std::string rate = rateText(rows, progress.seconds(), "rows"); !rate.empty()) text += ", " + rate;
+    }
+    progress.show(text, now);
   };
-  showProgress(0);
-  (*recovery)->checkEach(*objects, 0, [&](size_t i, const Recovery::ObjectCheck& check) {
-    progress.clear();
-    warnOf(**recovery, err);
-    out << (json ? jsonLine(check) : printable(check.line)) << '\n';
-    if (progressShown()) out.flush();  // before the progress line is drawn again
-    if (!check.sound) ++unsound;
-    showProgress(i + 1);
-  });
+  showProgress(true);
+  (*recovery)->checkEach(
+      *objects, 0,
+      [&](size_t i, const Recovery::ObjectCheck& check) {
+        progress.clear();
+        warnOf(**recovery, err);
+        out << (json ? jsonLine(check) : printable(check.line)) << '\n';
+        if (progressShown()) out.flush();  // before the progress line is drawn again
+        if (!check.sound) ++unsound;
+        next = i + 1;
+        showProgress(true);
+      },
+      {}, [&] { showProgress(false); });
   out.flush();
   if (unsound == 0) return Ok{};
   return damaged(std::to_string(unsound) + " of " + std::to_string(objects->size() + passed->size()) +

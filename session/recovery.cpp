@@ -1,6 +1,7 @@
 #include "session/recovery.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -334,7 +335,7 @@ Recovery::ObjectCheck Recovery::check(const NodeTarget& object) {
   checked.database = database;
   checked.name = name;
   if (object.kind == NodeTarget::Kind::Table) {
-    checked.table = checkTable(session_, object.index, catalogue_, [this] { return innodbSystem(); });
+    checked.table = checkTable(session_, object.index, catalogue_, [this] { return innodbSystem(); }, &rowsChecked_);
     checked.definedBy = TableRows::definedBy(session_, object.index);
     checked.line = "table " + database + "." + name + ": " + checked.table.text() +
                    (checked.definedBy.empty() ? "" : " (by " + checked.definedBy + ")");
@@ -360,7 +361,7 @@ Recovery::ObjectCheck Recovery::check(const NodeTarget& object) {
 
 size_t Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
                            const std::function<void(size_t index, const ObjectCheck& check)>& each,
-                           const std::function<bool()>& stopped) {
+                           const std::function<bool()>& stopped, const std::function<void()>& waiting) {
   // Read once before the workers share it.
   if (std::any_of(objects.begin(), objects.end(), [](const NodeTarget& o) { return o.kind == NodeTarget::Kind::Table; })) {
     (void)innodbSystem();
@@ -385,7 +386,12 @@ size_t Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned work
   size_t heard = 0;
   for (; heard < objects.size(); ++heard) {
     std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return checks[heard].has_value(); });
+    while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return checks[heard].has_value(); })) {
+      if (!waiting) continue;
+      lock.unlock();
+      waiting();
+      lock.lock();
+    }
     const std::optional<ObjectCheck> checked = std::move(*checks[heard]);
     lock.unlock();
     if (!checked) break;

@@ -139,9 +139,13 @@ class Recovery {
   // every check on the calling thread, in the objects' order, as soon as
   // it and those before it are done. Once `stopped` says yes no object is
   // begun; returns how many were heard of (those before the first not checked).
+  // While it waits for the next, `waiting` is called on that thread about
+  // ten times a second, where given.
   size_t checkEach(const std::vector<NodeTarget>& objects, unsigned workers,
                    const std::function<void(size_t index, const ObjectCheck& check)>& each,
-                   const std::function<bool()>& stopped = {});
+                   const std::function<bool()>& stopped = {}, const std::function<void()>& waiting = {});
+  // The rows the checks have read so far, those under way included.
+  uint64_t rowsChecked() const { return rowsChecked_.load(std::memory_order_relaxed); }
 
   // Saves the request's objects (SaveJob), with the system tablespace read
   // when a table first needs it.
@@ -166,6 +170,7 @@ class Recovery {
   std::unique_ptr<SystemTablespace> system_;
   std::optional<Failure> systemProblem_;
   std::vector<std::string> warnings_;
+  std::atomic<uint64_t> rowsChecked_{0};
 };
 
 }  // namespace tavrin

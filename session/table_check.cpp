@@ -18,7 +18,7 @@ std::string TableCheck::text() const {
 }
 
 TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const CollationCatalogue& catalogue,
-                      const std::function<InnodbSystem()>& innodbSystem) {
+                      const std::function<InnodbSystem()>& innodbSystem, std::atomic<uint64_t>* rowsRead) {
   TableCheck check;
   auto table = TableRows::open(session, tableIndex, catalogue, innodbSystem);
   if (!table) {
@@ -28,7 +28,18 @@ TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const C
   }
   // Each value is decoded too, for dates and times that no server stores.
   ValueRenderer values((*table)->definition(), catalogue, TextForm{true, 0, TimeZone::utc()});
-  WalkEnd end = readAllRows((*table)->rows(), [&](const RowValues& row) { values.decode(row); }, ReadOptions{true, false});
+  // Counted in the shared total a few thousand rows at a time.
+  constexpr uint64_t kRowsCounted = 4096;
+  uint64_t uncounted = 0;
+  const auto count = [&] {
+    if (rowsRead) rowsRead->fetch_add(uncounted, std::memory_order_relaxed);
+    uncounted = 0;
+  };
+  WalkEnd end = readAllRows((*table)->rows(), [&](const RowValues& row) {
+    values.decode(row);
+    if (++uncounted == kRowsCounted) count();
+  }, ReadOptions{true, false});
+  count();
   end.passedOver.merge(values.implausibleValues());
   check.rows = end.rows;
   check.losses = end.passedOver.lines();

@@ -1,6 +1,7 @@
 #pragma once
 // A check of one table: every row read, and what was passed over on the way.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,8 +29,10 @@ struct TableCheck {
 };
 
 // Reads every row of the table `name` of a database folder, values kept
-// apart from their rows included.
+// apart from their rows included; the rows read are added to `rowsRead`
+// as the read goes on, where given (tables checked at once share it).
 TableCheck checkTable(const RecoverySession& session, size_t table, const CollationCatalogue& catalogue,
-                      const std::function<InnodbSystem()>& innodbSystem = {});
+                      const std::function<InnodbSystem()>& innodbSystem = {},
+                      std::atomic<uint64_t>* rowsRead = nullptr);
 
 }  // namespace tavrin

@@ -1301,8 +1301,9 @@ def recover_on_terminal(*args):
 
 
 class ProgressAndStop(unittest.TestCase):
-    """A long save draws one progress line on a terminal, never into a pipe
-    nor with --quiet; Ctrl-C stops it and says which tables were saved."""
+    """A long save or check draws one progress line on a terminal, never
+    into a pipe nor with --quiet; Ctrl-C stops a save and says which tables
+    were saved."""
 
     def test_progress_only_on_a_terminal(self):
         with tempfile.TemporaryDirectory(prefix="tavrin-progress-") as out:
@@ -1321,6 +1322,17 @@ class ProgressAndStop(unittest.TestCase):
             self.assertEqual((status, drawn), (0, ""))
             status, _, err = recover("save", data("long_save"), "long", "--script", out, "--force")
             self.assertEqual((status, err), (0, ""))
+
+    def test_check_counts_the_rows_of_a_long_table(self):
+        status, said, drawn = recover_on_terminal("check", data("long_save"), "long")
+        self.assertEqual(status, 0, drawn)
+        self.assertIn("\rchecking long.long_rows: 1 of 1", drawn)
+        # Redrawn while the one table is read, with the rows read so far; a
+        # fast machine may be done before the first redraw.
+        for line in [line for line in drawn.split("\r") if " rows" in line]:
+            self.assertRegex(line, r"^checking long\.long_rows: 1 of 1, [\d,]+ rows(, [\d,]+ rows/s)?\x1b\[K$")
+        self.assertTrue(drawn.endswith("\r\x1b[K"), repr(drawn[-80:]))
+        self.assertIn("table long.long_rows: sound, 1000000 rows", said)
 
     def test_ctrl_c_stops_a_save_cleanly(self):
         with tempfile.TemporaryDirectory(prefix="tavrin-stop-") as out:
