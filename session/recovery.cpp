@@ -328,14 +328,15 @@ Result<std::string> Recovery::triggerText(const NodeTarget& triggers) const {
   return triggerDefinitionText(joinPath(entry.folderPath, entry.fileName));
 }
 
-Recovery::ObjectCheck Recovery::check(const NodeTarget& object) {
+Recovery::ObjectCheck Recovery::check(const NodeTarget& object, unsigned threads) {
   const std::string database = databaseOf(object);
   const std::string name = nameOf(object);
   ObjectCheck checked;
   checked.database = database;
   checked.name = name;
   if (object.kind == NodeTarget::Kind::Table) {
-    checked.table = checkTable(session_, object.index, catalogue_, [this] { return innodbSystem(); }, &rowsChecked_);
+    checked.table =
+        checkTable(session_, object.index, catalogue_, [this] { return innodbSystem(); }, &rowsChecked_, threads);
     checked.definedBy = TableRows::definedBy(session_, object.index);
     checked.line = "table " + database + "." + name + ": " + checked.table.text() +
                    (checked.definedBy.empty() ? "" : " (by " + checked.definedBy + ")");
@@ -371,18 +372,21 @@ size_t Recovery::checkEach(const std::vector<NodeTarget>& objects, unsigned work
   std::mutex mutex;
   std::condition_variable done;
   std::atomic<size_t> next{0};
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  // Fewer objects than workers: the cores left over read each table in pieces.
+  const unsigned checkers = unsigned(std::min<size_t>(workers, objects.size()));
+  const unsigned threadsPerTable = std::max(1u, workers / std::max(1u, checkers));
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < objects.size();) {
       std::optional<ObjectCheck> checked;
-      if (!stopped || !stopped()) checked = check(objects[i]);
+      if (!stopped || !stopped()) checked = check(objects[i], threadsPerTable);
       std::lock_guard lock(mutex);
       checks[i] = std::move(checked);
       done.notify_all();
     }
   };
-  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> threads;
-  for (size_t w = 0; w < std::min<size_t>(workers, objects.size()); ++w) threads.emplace_back(work);
+  for (unsigned w = 0; w < checkers; ++w) threads.emplace_back(work);
   size_t heard = 0;
   for (; heard < objects.size(); ++heard) {
     std::unique_lock lock(mutex);

@@ -133,7 +133,8 @@ class Recovery {
     TableCheck table;       // a view's or triggers' verdict and reason too
     std::string definedBy;  // a table read by a script's CREATE TABLE: where it is
   };
-  ObjectCheck check(const NodeTarget& object);
+  // A table is read on `threads` threads where it reads in pieces.
+  ObjectCheck check(const NodeTarget& object, unsigned threads = 1);
   // Each object checked, `workers` at once (0: one per core), the system
   // tablespace read first where a table is among them. `each` hears of
   // every check on the calling thread, in the objects' order, as soon as

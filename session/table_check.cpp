@@ -1,7 +1,12 @@
 #include "session/table_check.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "render/value_renderer.h"
 #include "session/table_rows.h"
+#include "tabledef/row_pieces.h"
+#include "tabledef/row_pipeline.h"
 
 namespace tavrin {
 
@@ -17,8 +22,51 @@ std::string TableCheck::text() const {
   return text;
 }
 
+namespace {
+
+// The rows of a part of the read, which is all a check makes of them.
+struct RowCount {
+  uint64_t rows = 0;
+  void clear() { rows = 0; }
+};
+
+// Every row of the table read, on every worker's thread where it reads in
+// pieces, each value decoded for the dates and times that no server stores.
+// The rows are counted into `rowsRead` (where given) as the parts kept
+// come out: a piece that leaves its plan is read again, and counted once.
+WalkEnd readEveryRow(TableRows& table, std::vector<ValueRenderer>& workers, std::atomic<uint64_t>* rowsRead) {
+  const auto count = [&](uint64_t rows) {
+    if (rowsRead) rowsRead->fetch_add(rows, std::memory_order_relaxed);
+  };
+  const RowsFormat<RowCount> check{[&](unsigned f, const RowValues& row, RowCount& part) {
+    workers[f].decode(row);
+    ++part.rows;
+  }};
+  const ReadOptions options{true, false};
+  const std::unique_ptr<TablePieces> pieces = workers.size() > 1 ? table.rows().pieces(options, kPieceBytes) : nullptr;
+  WalkEnd end;
+  if (pieces) {
+    end = runPiecedPipeline<RowCount>(*pieces, unsigned(workers.size()), check, [&](RowExchange<RowCount>& parts) {
+      for (RowCount part; parts.next(part);) count(part.rows);
+    });
+  } else {
+    // Counted a batch of rows at a time.
+    RowCount part;
+    end = readAllRows(table.rows(), [&](const RowValues& row) {
+      check.add(0, row, part);
+      if (part.rows == kPipelineBatchRows) count(std::exchange(part.rows, 0));
+    }, options);
+    count(part.rows);
+  }
+  for (const ValueRenderer& w : workers) end.passedOver.merge(w.implausibleValues());
+  return end;
+}
+
+}  // namespace
+
 TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const CollationCatalogue& catalogue,
-                      const std::function<InnodbSystem()>& innodbSystem, std::atomic<uint64_t>* rowsRead) {
+                      const std::function<InnodbSystem()>& innodbSystem, std::atomic<uint64_t>* rowsRead,
+                      unsigned threads) {
   TableCheck check;
   auto table = TableRows::open(session, tableIndex, catalogue, innodbSystem);
   if (!table) {
@@ -26,21 +74,12 @@ TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const C
     check.reason = table.reason();
     return check;
   }
-  // Each value is decoded too, for dates and times that no server stores.
-  ValueRenderer values((*table)->definition(), catalogue, TextForm{true, 0, TimeZone::utc()});
-  // Counted in the shared total a few thousand rows at a time.
-  constexpr uint64_t kRowsCounted = 4096;
-  uint64_t uncounted = 0;
-  const auto count = [&] {
-    if (rowsRead) rowsRead->fetch_add(uncounted, std::memory_order_relaxed);
-    uncounted = 0;
-  };
-  WalkEnd end = readAllRows((*table)->rows(), [&](const RowValues& row) {
-    values.decode(row);
-    if (++uncounted == kRowsCounted) count();
-  }, ReadOptions{true, false});
-  count();
-  end.passedOver.merge(values.implausibleValues());
+  std::vector<ValueRenderer> workers;
+  workers.reserve(std::max(1u, threads));
+  for (unsigned t = 0; t < std::max(1u, threads); ++t) {
+    workers.emplace_back((*table)->definition(), catalogue, TextForm{true, 0, TimeZone::utc()});
+  }
+  const WalkEnd end = readEveryRow(**table, workers, rowsRead);
   check.rows = end.rows;
   check.losses = end.passedOver.lines();
   if (end.stoppedEarly()) check.losses.push_back(end.stop->reason);

@@ -29,10 +29,11 @@ struct TableCheck {
 };
 
 // Reads every row of the table `name` of a database folder, values kept
-// apart from their rows included; the rows read are added to `rowsRead`
-// as the read goes on, where given (tables checked at once share it).
+// apart from their rows included, on `threads` threads where the table
+// reads in pieces; the rows read are added to `rowsRead` as the read goes
+// on, where given (tables checked at once share it).
 TableCheck checkTable(const RecoverySession& session, size_t table, const CollationCatalogue& catalogue,
                       const std::function<InnodbSystem()>& innodbSystem = {},
-                      std::atomic<uint64_t>* rowsRead = nullptr);
+                      std::atomic<uint64_t>* rowsRead = nullptr, unsigned threads = 1);
 
 }  // namespace tavrin

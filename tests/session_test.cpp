@@ -368,6 +368,29 @@ TEST(Session, TablesCheckedAtOnceAndRowsMadeOnEveryCore) {
   EXPECT_EQ(texts[0], texts[1]);
 }
 
+// A table checked alone is read on the cores the other checks leave: the
+// same verdict, rows and damage as one thread, and the rows counted as read.
+TEST(Session, ATableCheckedOnSeveralThreadsSaysWhatOneSays) {
+  const std::string from = test::fixtureData("innodb_rows") + "/inno/big";
+  std::vector<uint8_t> ibd = test::readBytes(from + ".ibd");
+  ASSERT_GT(ibd.size(), 60u * 16384);
+  for (size_t page : {20u, 41u}) std::fill(ibd.begin() + ptrdiff_t(page * 16384), ibd.begin() + ptrdiff_t(page * 16384 + 16384), 0);
+  ibd[33 * 16384 + 5000] ^= 0x5A;
+  test::ScratchFolder folder;
+  const std::vector<uint8_t> frm = test::readBytes(from + ".frm");
+  folder.write("inno/big.frm", std::string(frm.begin(), frm.end()));
+  folder.write("inno/big.ibd", std::string(ibd.begin(), ibd.end()));
+  auto recovery = Recovery::open(folder.path() + "/inno", test::shippedCatalogue());
+  ASSERT_TRUE(recovery) << recovery.reason();
+  auto big = (*recovery)->findObject("inno", "Tables", "big", "table");
+  ASSERT_TRUE(big);
+  const Recovery::ObjectCheck one = (*recovery)->check(*big, 1);
+  EXPECT_EQ(one.line.rfind("table inno.big: damaged, ", 0), 0u) << one.line;
+  EXPECT_EQ((*recovery)->rowsChecked(), one.table.rows);
+  for (unsigned threads : {2u, 3u}) EXPECT_EQ((*recovery)->check(*big, threads).line, one.line) << threads;
+  EXPECT_EQ((*recovery)->rowsChecked(), 3 * one.table.rows);
+}
+
 TEST(Session, InnodbPagesThroughTheDictionary) {
   Session s;
   s.open(test::fixtureData("innodb_rows") + "/inno");
