@@ -72,6 +72,10 @@ class Package(unittest.TestCase):
         r = subprocess.run([repair, "--help"], capture_output=True, text=True, timeout=30, env=plain)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(r.stdout.startswith("usage: tavrin-repair [FOLDER]"), r.stdout)
+        # Anything else says why the window cannot open, with no core dump.
+        r = subprocess.run([repair, self.work], capture_output=True, text=True, timeout=30, env=plain)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("no display to open the window on", r.stderr)
         for path in (("share", "tavrin", "manual.html"), ("share", "tavrin", "pictures", "reading.png"),
                      ("share", "applications", "tavrin-repair.desktop"),
                      ("share", "icons", "hicolor", "scalable", "apps", "tavrin-repair.svg")):

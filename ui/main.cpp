@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "session/scan_settings.h"
@@ -68,6 +69,20 @@ Arguments parse(const QStringList& args) {
   return a;
 }
 
+// Qt draws on X11 or Wayland unless told otherwise (QT_QPA_PLATFORM or
+// -platform); with neither display it would abort with a core dump.
+bool displayMissing(int argc, char** argv) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return false;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-platform" || arg == "--platform") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +94,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (displayMissing(argc, argv)) {
+    std::fputs("tavrin-repair: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "on a terminal, use tavrin-recover\n",
+               stderr);
+    return 1;
   }
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Tavrin");
