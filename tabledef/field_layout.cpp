@@ -196,28 +196,4 @@ RecordColumn recordColumn(const ColumnDefinition& c) {
   return p;
 }
 
-FieldValue recordValue(const RecordColumn& p, ByteView image, uint8_t* bits) {
-  FieldValue v;
-  if (p.take == RecordColumn::Take::Skip || (image[p.nullByte] & p.nullMask)) return v;
-  v.isNull = false;
-  switch (p.take) {
-    case RecordColumn::Take::Fixed: v.bytes = image.sub(p.offset, p.width); break;
-    case RecordColumn::Take::Varchar: {
-      const uint32_t length = p.width == 1 ? image[p.offset] : le16(image, p.offset);
-      v.bytes = image.sub(p.offset + p.width, std::min(length, p.limit));
-      break;
-    }
-    case RecordColumn::Take::Bits: {
-      const uint32_t word = image[p.bitsByte] | uint32_t(image[p.bitsByte + 1]) << 8;
-      bits[0] = uint8_t((word >> p.bitsShift) & ((1u << p.oddBits) - 1));
-      for (uint32_t k = 0; k < p.width; ++k) bits[1 + k] = image[p.offset + k];
-      v.bytes = ByteView(bits, p.width + 1);
-      break;
-    }
-    case RecordColumn::Take::Blob:
-    case RecordColumn::Take::Skip: break;
-  }
-  return v;
-}
-
 }  // namespace tavrin
