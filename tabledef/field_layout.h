@@ -2,6 +2,7 @@
 // How many bytes each column takes in the server's row image, and the facts
 // of the stored layouts that decide it.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/bytes.h"
