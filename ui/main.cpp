@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: tavrin-repair [FOLDER] | tavrin-repair --version | tavrin-repair --help |\n"
     "       tavrin-repair --screenshot FILE.png [--table NAME] [--size WxH] [--definitions FILE.sql] [FOLDER]\n";
+constexpr const char* kNoDisplay =
+    "tavrin-repair: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+    "on a terminal, use tavrin-recover\n";
 
 struct Arguments {
   QString screenshot;
@@ -96,9 +99,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (displayMissing(argc, argv)) {
-    std::fputs("tavrin-repair: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-               "on a terminal, use tavrin-recover\n",
-               stderr);
+    std::fputs(kNoDisplay, stderr);
     return 1;
   }
   QApplication app(argc, argv);
