@@ -233,13 +233,26 @@ JsonObject& JsonObject::add(std::string_view key, std::string_view text) { retur
 
 JsonObject& JsonObject::add(std::string_view key, uint64_t number) { return member(key, std::to_string(number)); }
 
-JsonObject& JsonObject::add(std::string_view key, const std::vector<std::string>& texts) {
+namespace {
+
+template <class Item, class Text>
+std::string jsonList(const std::vector<Item>& items, Text&& textOf) {
   std::string list = "[";
-  for (const std::string& t : texts) {
+  for (const Item& item : items) {
     if (list.size() > 1) list += ',';
-    list += jsonQuoted(t);
+    list += textOf(item);
   }
-  return member(key, list + "]");
+  return list + "]";
+}
+
+}  // namespace
+
+JsonObject& JsonObject::add(std::string_view key, const std::vector<std::string>& texts) {
+  return member(key, jsonList(texts, [](const std::string& t) { return jsonQuoted(t); }));
+}
+
+JsonObject& JsonObject::add(std::string_view key, const std::vector<JsonObject>& objects) {
+  return member(key, jsonList(objects, [](const JsonObject& o) { return o.text(); }));
 }
 
 JsonObject& JsonObject::addNull(std::string_view key) { return member(key, "null"); }

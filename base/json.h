@@ -48,6 +48,7 @@ class JsonObject {
   JsonObject& add(std::string_view key, const char* text) { return add(key, std::string_view(text)); }
   JsonObject& add(std::string_view key, uint64_t number);
   JsonObject& add(std::string_view key, const std::vector<std::string>& texts);
+  JsonObject& add(std::string_view key, const std::vector<JsonObject>& objects);
   JsonObject& addNull(std::string_view key);
   std::string text() const { return body_ + "}"; }
 

@@ -46,12 +46,42 @@ const char* verdictName(Verdict v) {
   return "unreadable";
 }
 
-// One JSON object per line: an object's verdict with its counts and losses.
+const char* damageKind(DamageReport::Entry::Kind kind) {
+  switch (kind) {
+    case DamageReport::Entry::Kind::PassedOver: return "passed over";
+    case DamageReport::Entry::Kind::Missing: return "missing";
+    case DamageReport::Entry::Kind::Note: return "note";
+  }
+  return "note";
+}
+
+// One reason's damage apart: how many of what, why, and where the first is.
+JsonObject jsonOf(const DamageReport::Entry& e) {
+  JsonObject o;
+  o.add("kind", damageKind(e.kind));
+  if (!e.unit.empty()) o.add("count", uint64_t(e.count)).add("unit", e.unit);
+  o.add("reason", e.reason);
+  if (!e.firstAt.file.empty()) o.add("file", e.firstAt.file);
+  if (e.firstAt.page) o.add("page", *e.firstAt.page);
+  if (e.firstAt.byte) o.add("byte", *e.firstAt.byte);
+  if (!e.firstAt.part.empty()) o.add("part", e.firstAt.part);
+  return o;
+}
+
+std::vector<JsonObject> jsonDamage(const TableCheck& check) {
+  std::vector<JsonObject> damage;
+  for (const DamageReport::Entry& e : check.damage.entries()) damage.push_back(jsonOf(e));
+  if (check.stoppedBecause) damage.push_back(JsonObject().add("kind", "stopped").add("reason", *check.stoppedBecause));
+  return damage;
+}
+
+// One JSON object per line: an object's verdict with its counts and losses,
+// as lines and apart.
 std::string jsonLine(const Recovery::ObjectCheck& c) {
   JsonObject o;
   o.add("kind", c.kind).add("database", c.database).add("name", c.name).add("verdict", verdictName(c.table.verdict));
   if (std::string_view(c.kind) == "table" && c.table.verdict != Verdict::Unreadable) {
-    o.add("rows", uint64_t(c.table.rows)).add("losses", c.table.losses);
+    o.add("rows", uint64_t(c.table.rows)).add("losses", c.table.losses()).add("damage", jsonDamage(c.table));
   }
   if (!c.table.reason.empty()) o.add("reason", c.table.reason);
   if (!c.definedBy.empty()) o.add("defined_by", c.definedBy);

@@ -162,8 +162,11 @@ Usage:
       The exit status is 0 only when everything is sound. --format json
       prints one JSON object a line instead: "kind" (table, view, triggers
       or file), "database", "name" (a file's "path"), "verdict" (sound,
-      damaged, incomplete or unreadable), a table's "rows" and "losses",
-      and "reason" where it cannot be read.
+      damaged, incomplete or unreadable), a table's "rows" and "losses"
+      (lines as above), the same in "damage" apart for counting ("kind":
+      passed over, missing, note or stopped; "count" and "unit"; "reason";
+      where the first is: "file", "page", "byte", "part"), and "reason"
+      where it cannot be read.
   tavrin-recover lost SOURCE [--definitions FILE.sql [--read SPACE:INDEX [--deleted]
                  [--format tsv|csv|sql]]] [--format json]
       The InnoDB indexes whose pages SOURCE holds: a file of any kind (a disk

@@ -18,8 +18,14 @@ std::string TableCheck::text() const {
     case Verdict::Incomplete: break;
   }
   std::string text = (verdict == Verdict::Damaged ? "damaged, " : "incomplete, ") + std::to_string(rows) + " rows read";
-  for (const std::string& loss : losses) text += "; " + loss;
+  for (const std::string& loss : losses()) text += "; " + loss;
   return text;
+}
+
+std::vector<std::string> TableCheck::losses() const {
+  std::vector<std::string> lines = damage.lines();
+  if (stoppedBecause) lines.push_back(*stoppedBecause);
+  return lines;
 }
 
 namespace {
@@ -81,9 +87,11 @@ TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const C
   }
   const WalkEnd end = readEveryRow(**table, workers, rowsRead);
   check.rows = end.rows;
-  check.losses = end.passedOver.lines();
-  if (end.stoppedEarly()) check.losses.push_back(end.stop->reason);
-  if (!check.losses.empty()) check.verdict = end.passedOver.onlyMissing() && !end.stoppedEarly() ? Verdict::Incomplete : Verdict::Damaged;
+  check.damage = end.passedOver;
+  if (end.stoppedEarly()) check.stoppedBecause = end.stop->reason;
+  if (!check.damage.empty() || end.stoppedEarly()) {
+    check.verdict = end.passedOver.onlyMissing() && !end.stoppedEarly() ? Verdict::Incomplete : Verdict::Damaged;
+  }
   return check;
 }
 

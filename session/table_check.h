@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "innodb/innodb_table.h"
 #include "tabledef/collation_catalogue.h"
+#include "tabledef/row_values.h"
 
 namespace tavrin {
 
@@ -19,9 +21,13 @@ enum class Verdict { Sound, Damaged, Incomplete, Unreadable };
 
 struct TableCheck {
   Verdict verdict = Verdict::Sound;
-  uint64_t rows = 0;                // rows read whole
-  std::vector<std::string> losses;  // what was passed over, and why a walk stopped
-  std::string reason;               // Unreadable: why the table cannot be read
+  uint64_t rows = 0;                          // rows read whole
+  DamageReport damage;                        // what was passed over on the way
+  std::optional<std::string> stoppedBecause;  // why the read stopped before the table's end
+  std::string reason;                         // Unreadable: why the table cannot be read
+
+  // A line for each thing passed over, and why the read stopped.
+  std::vector<std::string> losses() const;
 
   // "sound, 120 rows"; "damaged, 118 rows read; 2 rows passed over: ...";
   // "incomplete, 80 rows read; 1 partition missing: ..."; "unreadable: ..."

@@ -79,7 +79,6 @@ class DamageReport {
   // One line per reason: "3 rows passed over: REASON (the first at WHERE)".
   std::vector<std::string> lines() const;
 
- private:
   struct Entry {
     std::string reason;
     Place firstAt;
@@ -90,6 +89,10 @@ class DamageReport {
     // rows in two calls) is one damaged page, where rows and values count each time.
     std::set<Place> pages;
   };
+  // One entry per reason, in the order first told.
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
   void add(Entry entry);
   std::vector<Entry> entries_;
 };

@@ -1391,4 +1391,12 @@ class Check(unittest.TestCase):
             self.assertEqual(found[1]["losses"], [])
             self.assertGreater(found[1]["rows"], found[2]["rows"])
             self.assertIn(data_file, found[2]["losses"][0])
+            # ... and apart, each counted, for a script to add up.
+            self.assertEqual(found[1]["damage"], [])
+            bytes_lost, rows_lost = found[2]["damage"]
+            self.assertEqual((bytes_lost["kind"], bytes_lost["unit"], bytes_lost["file"], bytes_lost["byte"]),
+                             ("passed over", "byte", data_file, os.path.getsize(data_file)))
+            self.assertEqual((rows_lost["kind"], rows_lost["unit"]), ("passed over", "row"))
+            whole = json.loads(recover("check", data("myisam_rows"), "rows", "pages_fixed", "--format", "json")[1])
+            self.assertEqual(found[2]["rows"] + rows_lost["count"], whole["rows"])
             self.assertEqual(recover("check", folder, "--format", "xml")[0], 2)
