@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "tabledef/field_layout.h"
@@ -11,10 +12,39 @@ namespace tavrin {
 
 namespace {
 
+// The digits of one number, put together on the stack: millions of values
+// are written, and none needs the heap. There is room for more digits than
+// a DECIMAL or a DOUBLE has; a digit past it is dropped, which no value reaches.
+class DigitText {
+ public:
+  void push(char c) {
+    if (size_ < sizeof text_) text_[size_++] = c;
+  }
+  void append(std::string_view digits) {
+    const size_t n = std::min(digits.size(), sizeof text_ - size_);
+    std::copy_n(digits.data(), n, text_ + size_);
+    size_ += n;
+  }
+  // `x` as `width` digits, zeros in front.
+  void appendGroup(uint32_t x, uint32_t width) {
+    char buffer[16];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
+    const size_t length = size_t(r.ptr - buffer);
+    for (size_t i = length; i < width; ++i) push('0');
+    append(std::string_view(buffer, length));
+  }
+  void pop() { --size_; }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[96];
+  size_t size_ = 0;
+};
+
 // Significant digits and the position of the decimal point, as "d1d2...dn"
 // with value 0.d1d2...dn * 10^point.
 struct Digits {
-  std::string digits;
+  DigitText digits;
   int point = 0;
 };
 
@@ -27,12 +57,12 @@ Digits scientific(double magnitude, int precision /* -1: shortest */) {
   size_t e = text.find('e');
   Digits d;
   for (char c : text.substr(0, e)) {
-    if (c != '.') d.digits.push_back(c);
+    if (c != '.') d.digits.push(c);
   }
   int exponent = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
   d.point = exponent + 1;
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  while (d.digits.view().size() > 1 && d.digits.view().back() == '0') d.digits.pop();
   return d;
 }
 
@@ -40,7 +70,7 @@ Digits scientific(double magnitude, int precision /* -1: shortest */) {
 // `limit`, the value rounded to `limit` significant digits.
 Digits significantDigits(double magnitude, int limit) {
   Digits shortest = scientific(magnitude, -1);
-  if (int(shortest.digits.size()) <= limit) return shortest;
+  if (int(shortest.digits.view().size()) <= limit) return shortest;
   return scientific(magnitude, limit);
 }
 
@@ -95,29 +125,21 @@ class DecimalGroups {
   size_t p_ = 0;
 };
 
-// Appends a group as `digits` digits, zeros in front.
-void appendGroup(std::string& s, uint32_t x, uint32_t digits) {
-  char buffer[16];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
-  s.append(digits - std::min<uint32_t>(digits, uint32_t(r.ptr - buffer)), '0');
-  s.append(buffer, r.ptr);
-}
-
 // A group of nine digits; false when it holds a larger number.
-bool readWholeGroup(DecimalGroups& groups, std::string& digits) {
+bool readWholeGroup(DecimalGroups& groups, DigitText& digits) {
   const uint32_t x = groups.next(4);
   if (x > kLargestGroup) return false;
-  appendGroup(digits, x, 9);
+  digits.appendGroup(x, 9);
   return true;
 }
 
 // The integer digits, zeros in front as stored; false when a group holds more
 // digits than it may.
-bool readIntegerDigits(DecimalGroups& groups, uint32_t intg, std::string& digits) {
+bool readIntegerDigits(DecimalGroups& groups, uint32_t intg, DigitText& digits) {
   if (uint32_t lead = intg % 9; lead > 0) {
     const uint32_t x = groups.next(kDecimalGroupBytes[lead]);
     if (x >= kPowers[lead] * 10) return false;  // one digit more than declared is accepted
-    appendGroup(digits, x, lead + (x >= kPowers[lead] ? 1 : 0));
+    digits.appendGroup(x, lead + (x >= kPowers[lead] ? 1 : 0));
   }
   for (uint32_t i = 0; i < intg / 9; ++i) {
     if (!readWholeGroup(groups, digits)) return false;
@@ -126,25 +148,25 @@ bool readIntegerDigits(DecimalGroups& groups, uint32_t intg, std::string& digits
 }
 
 // The `frac` decimals; false when a group holds more digits than it may.
-bool readFractionDigits(DecimalGroups& groups, uint32_t frac, std::string& digits) {
+bool readFractionDigits(DecimalGroups& groups, uint32_t frac, DigitText& digits) {
   for (uint32_t i = 0; i < frac / 9; ++i) {
     if (!readWholeGroup(groups, digits)) return false;
   }
   if (uint32_t trail = frac % 9; trail > 0) {
     const uint32_t x = groups.next(kDecimalGroupBytes[trail]);
     if (x >= kPowers[trail]) return false;
-    appendGroup(digits, x, trail);
+    digits.appendGroup(x, trail);
   }
   return true;
 }
 
 // The sign, unless the value is zero, the integer digits without leading
 // zeros, and the decimals.
-void appendDecimalText(std::string& out, bool negative, std::string intDigits, const std::string& fracDigits,
+void appendDecimalText(std::string& out, bool negative, std::string_view intDigits, std::string_view fracDigits,
                        int32_t scale) {
-  size_t firstDigit = intDigits.find_first_not_of('0');
-  intDigits = firstDigit == std::string::npos ? "0" : intDigits.substr(firstDigit);
-  const bool isZero = intDigits == "0" && fracDigits.find_first_not_of('0') == std::string::npos;
+  const size_t firstDigit = intDigits.find_first_not_of('0');
+  intDigits = firstDigit == std::string_view::npos ? "0" : intDigits.substr(firstDigit);
+  const bool isZero = intDigits == "0" && fracDigits.find_first_not_of('0') == std::string_view::npos;
   if (negative && !isZero) out.push_back('-');
   out += intDigits;
   if (scale > 0) {
@@ -194,27 +216,28 @@ void appendReal(std::string& out, double value, bool singlePrecision, int32_t de
     return;
   }
   const Digits d = significantDigits(std::fabs(value), singlePrecision ? kFloatDigits : kDoubleDigits);
-  const int len = int(d.digits.size());
+  const std::string_view digits = d.digits.view();
+  const int len = int(digits.size());
   const bool fixedForm = d.point >= -kMaxPointForFixedForm + 1 && (d.point <= kMaxPointForFixedForm || len > d.point);
   if (fixedForm) {
     if (d.point <= 0) {
       out += "0.";
       out.append(size_t(-d.point), '0');
-      out += d.digits;
+      out += digits;
     } else if (d.point < len) {
-      out.append(d.digits, 0, size_t(d.point));
+      out += digits.substr(0, size_t(d.point));
       out.push_back('.');
-      out.append(d.digits, size_t(d.point));
+      out += digits.substr(size_t(d.point));
     } else {
-      out += d.digits;
+      out += digits;
       out.append(size_t(d.point - len), '0');
     }
     return;
   }
-  out.push_back(d.digits[0]);
+  out.push_back(digits[0]);
   if (len > 1) {
     out.push_back('.');
-    out.append(d.digits, 1);
+    out += digits.substr(1);
   }
   out.push_back('e');
   appendInteger(out, d.point - 1);
@@ -228,12 +251,12 @@ void appendDecimal(std::string& out, ByteView stored, int32_t precision, int32_t
     return appendZeroDecimal(out, std::min(scale, kMaxDecimalScale));
   }
   DecimalGroups groups(stored, size);
-  std::string intDigits, fracDigits;
+  DigitText intDigits, fracDigits;
   if (!readIntegerDigits(groups, uint32_t(precision - scale), intDigits) ||
       !readFractionDigits(groups, uint32_t(scale), fracDigits)) {
     return appendZeroDecimal(out, scale);
   }
-  appendDecimalText(out, groups.negative(), std::move(intDigits), fracDigits, scale);
+  appendDecimalText(out, groups.negative(), intDigits.view(), fracDigits.view(), scale);
 }
 
 void zeroFill(std::string& out, size_t textStart, uint32_t width) {
