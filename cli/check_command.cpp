@@ -46,19 +46,10 @@ const char* verdictName(Verdict v) {
   return "unreadable";
 }
 
-const char* damageKind(DamageReport::Entry::Kind kind) {
-  switch (kind) {
-    case DamageReport::Entry::Kind::PassedOver: return "passed over";
-    case DamageReport::Entry::Kind::Missing: return "missing";
-    case DamageReport::Entry::Kind::Note: return "note";
-  }
-  return "note";
-}
-
 // One reason's damage apart: how many of what, why, and where the first is.
 JsonObject jsonOf(const DamageReport::Entry& e) {
   JsonObject o;
-  o.add("kind", damageKind(e.kind));
+  o.add("kind", DamageReport::kindName(e.kind));
   if (!e.unit.empty()) o.add("count", uint64_t(e.count)).add("unit", e.unit);
   o.add("reason", e.reason);
   if (!e.firstAt.file.empty()) o.add("file", e.firstAt.file);
@@ -71,7 +62,7 @@ JsonObject jsonOf(const DamageReport::Entry& e) {
 std::vector<JsonObject> jsonDamage(const TableCheck& check) {
   std::vector<JsonObject> damage;
   for (const DamageReport::Entry& e : check.damage.entries()) damage.push_back(jsonOf(e));
-  if (check.stoppedBecause) damage.push_back(JsonObject().add("kind", "stopped").add("reason", *check.stoppedBecause));
+  if (check.stop) damage.push_back(JsonObject().add("kind", "stopped").add("reason", check.stop->reason));
   return damage;
 }
 

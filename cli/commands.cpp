@@ -224,8 +224,7 @@ void printTree(const ObjectTree& tree, NodeId node, int depth, std::ostream& out
 // What the walk passed over and why it stopped early, on stderr after the
 // rows; the last line is the command's failure.
 Status reportLosses(WalkEnd walked, std::ostream& err) {
-  std::vector<std::string> losses = walked.passedOver.lines();
-  if (walked.stoppedEarly()) losses.push_back(walked.stop->reason);
+  const std::vector<std::string> losses = lossLines(walked.passedOver, walked.stop);
   if (losses.empty()) return Ok{};
   for (size_t i = 0; i + 1 < losses.size(); ++i) err << kProgram << ": " << printable(losses[i]) << '\n';
   return damaged(losses.back());

@@ -67,8 +67,7 @@ Status readLostIndex(const Invocation& a, const LostReport& report, const Defini
   auto walked = writeRows(**rows, lost->table->name, catalogue, request, [&](std::string_view text) { out << text; });
   out.flush();
   if (!walked) return walked.failure();
-  std::vector<std::string> losses = walked->passedOver.lines();
-  if (walked->stoppedEarly()) losses.push_back(walked->stop->reason);
+  const std::vector<std::string> losses = lossLines(walked->passedOver, walked->stop);
   for (const std::string& loss : losses) err << kProgram << ": " << printable(loss) << '\n';
   if (!losses.empty()) return damaged(std::to_string(losses.size()) + " losses while reading index " + wanted);
   return Ok{};

@@ -22,12 +22,6 @@ std::string TableCheck::text() const {
   return text;
 }
 
-std::vector<std::string> TableCheck::losses() const {
-  std::vector<std::string> lines = damage.lines();
-  if (stoppedBecause) lines.push_back(*stoppedBecause);
-  return lines;
-}
-
 namespace {
 
 // The rows of a part of the read, which is all a check makes of them.
@@ -88,7 +82,7 @@ TableCheck checkTable(const RecoverySession& session, size_t tableIndex, const C
   const WalkEnd end = readEveryRow(**table, workers, rowsRead);
   check.rows = end.rows;
   check.damage = end.passedOver;
-  if (end.stoppedEarly()) check.stoppedBecause = end.stop->reason;
+  check.stop = end.stop;
   if (!check.damage.empty() || end.stoppedEarly()) {
     check.verdict = end.passedOver.onlyMissing() && !end.stoppedEarly() ? Verdict::Incomplete : Verdict::Damaged;
   }

@@ -23,11 +23,11 @@ struct TableCheck {
   Verdict verdict = Verdict::Sound;
   uint64_t rows = 0;                          // rows read whole
   DamageReport damage;                        // what was passed over on the way
-  std::optional<std::string> stoppedBecause;  // why the read stopped before the table's end
+  std::optional<Failure> stop;                // why the read stopped before the table's end
   std::string reason;                         // Unreadable: why the table cannot be read
 
   // A line for each thing passed over, and why the read stopped.
-  std::vector<std::string> losses() const;
+  std::vector<std::string> losses() const { return lossLines(damage, stop); }
 
   // "sound, 120 rows"; "damaged, 118 rows read; 2 rows passed over: ...";
   // "incomplete, 80 rows read; 1 partition missing: ..."; "unreadable: ..."

@@ -44,18 +44,32 @@ void DamageReport::merge(const DamageReport& other) {
   for (const Entry& e : other.entries_) add(e);
 }
 
+const char* DamageReport::kindName(Entry::Kind kind) {
+  switch (kind) {
+    case Entry::Kind::PassedOver: return "passed over";
+    case Entry::Kind::Missing: return "missing";
+    case Entry::Kind::Note: return "note";
+  }
+  return "note";
+}
+
 std::vector<std::string> DamageReport::lines() const {
   std::vector<std::string> lines;
   for (const Entry& e : entries_) {
     const std::string counted = std::to_string(e.count) + " " + e.unit + (e.count == 1 ? "" : "s");
-    std::string line = e.kind == Entry::Kind::PassedOver ? counted + " passed over: " + e.reason
-                       : e.kind == Entry::Kind::Missing ? counted + " missing: " + e.reason
-                       : e.unit.empty()                 ? e.reason
-                                                        : counted + " " + e.reason;
+    std::string line = e.kind != Entry::Kind::Note ? counted + " " + kindName(e.kind) + ": " + e.reason
+                       : e.unit.empty()            ? e.reason
+                                                   : counted + " " + e.reason;
     const char* where = e.unit == "byte" ? " (from " : e.count == 1 || e.unit.empty() ? " (at " : " (the first at ";
     if (!e.firstAt.empty()) line += where + describe(e.firstAt) + ")";
     lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+std::vector<std::string> lossLines(const DamageReport& passedOver, const std::optional<Failure>& stop) {
+  std::vector<std::string> lines = passedOver.lines();
+  if (stop) lines.push_back(stop->reason);
   return lines;
 }
 

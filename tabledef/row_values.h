@@ -91,6 +91,8 @@ class DamageReport {
   };
   // One entry per reason, in the order first told.
   const std::vector<Entry>& entries() const { return entries_; }
+  // "passed over", "missing" or "note".
+  static const char* kindName(Entry::Kind kind);
 
  private:
   void add(Entry entry);
@@ -107,6 +109,10 @@ struct WalkEnd {
 
   bool stoppedEarly() const { return stop.has_value(); }
 };
+
+// The lines of what a read passed over, then why it stopped before the
+// table's end, where it did.
+std::vector<std::string> lossLines(const DamageReport& passedOver, const std::optional<Failure>& stop);
 
 class TablePieces;
 
