@@ -17,9 +17,10 @@ ByteView FileWindow::view(uint64_t offset, size_t length) {
     return ByteView(large_);
   }
   // No larger than what is left of the file: a small table's walk fills no megabyte.
-  const size_t wanted = size_t(std::min<uint64_t>(windowSize_, file_.size() - offset));
-  window_.resize(wanted);
-  window_.resize(file_.readAt(offset, window_.data(), wanted));
+  uint64_t wanted = std::min<uint64_t>(windowSize_, file_.size() - offset);
+  if (offset < end_) wanted = std::min(wanted, std::max<uint64_t>(length, end_ - offset));
+  window_.resize(size_t(wanted));
+  window_.resize(file_.readAt(offset, window_.data(), size_t(wanted)));
   windowStart_ = offset;
   return ByteView(window_.data(), std::min(length, window_.size()));
 }

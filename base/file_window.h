@@ -23,12 +23,17 @@ class FileWindow {
   }
 
   uint64_t fileSize() const { return file_.size(); }
+  // Windows that start before `end` stop there, unless what is asked for
+  // goes past it: a walk over one range of the file reads none of the next
+  // range's bytes but those its last row needs.
+  void readUpTo(uint64_t end) { end_ = end; }
 
  private:
   const ReadOnlyFile& file_;
   size_t windowSize_;
   std::vector<uint8_t> window_;
   uint64_t windowStart_ = 0;
+  uint64_t end_ = UINT64_MAX;
   std::vector<uint8_t> large_;  // reads longer than the window
 };
 

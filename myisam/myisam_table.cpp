@@ -504,8 +504,14 @@ class MyisamTable::RangePieceReader : public PieceReader {
       return read;
     }
     MyisamTable& table = *reader_;
+    // The next piece's start first, reading no more of it than the search
+    // needs; then this piece's bytes once, for its start and its rows.
+    constexpr uint64_t kStartSearchBytes = 64 << 10;
+    const uint64_t next = (piece + 1) * pieces_.pieceBytes_;
+    table.window_.readUpTo(next + kStartSearchBytes);
+    const uint64_t until = table.rangeStart(next);
+    table.window_.readUpTo(until);
     const uint64_t start = table.rangeStart(piece * pieces_.pieceBytes_);
-    const uint64_t until = table.rangeStart((piece + 1) * pieces_.pieceBytes_);
     WalkEnd rows = table.state_.recordFormat == MyisamRowFormat::Dynamic
                        ? table.walkDynamic(start, SIZE_MAX, sink, until)
                        : table.walkFixed(start, SIZE_MAX, sink, until);
