@@ -72,6 +72,7 @@ class AriaPageTable : public RowSource {
   PageStart firstPage() const override { return {1, 0}; }
   WalkEnd read(PageStart start, size_t maxRows, const RowSink& sink, const ReadOptions& options) override;
   size_t largeValueLimit() const override;
+  std::optional<uint64_t> bytesToRead() const override { return data_->size(); }
   std::optional<uint64_t> nextAutoIncrement() const override { return state_.autoIncrement + 1; }
   // Ranges of pages: every head page stands alone, so ranges read in order
   // are the walk. Not for a table whose state the walk reports first (a

@@ -1,6 +1,7 @@
 #include "base/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -56,6 +57,10 @@ ReadOnlyFile::~ReadOnlyFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+std::atomic<uint64_t> bytesRead{0};
+}  // namespace
+
 size_t ReadOnlyFile::readAt(uint64_t offset, uint8_t* buffer, size_t count) const {
   size_t done = 0;
   while (done < count) {
@@ -64,8 +69,11 @@ size_t ReadOnlyFile::readAt(uint64_t offset, uint8_t* buffer, size_t count) cons
     if (n <= 0) break;
     done += size_t(n);
   }
+  bytesRead.fetch_add(done, std::memory_order_relaxed);
   return done;
 }
+
+uint64_t ReadOnlyFile::bytesReadByAll() { return bytesRead.load(std::memory_order_relaxed); }
 
 std::vector<uint8_t> ReadOnlyFile::readAt(uint64_t offset, size_t count) const {
   std::vector<uint8_t> bytes(count);

@@ -33,6 +33,10 @@ class ReadOnlyFile {
   // Up to `count` bytes at `offset`; the vector's size says how many were read.
   std::vector<uint8_t> readAt(uint64_t offset, size_t count) const;
 
+  // Every byte the files of this process have read so far: the measure of
+  // a long command's progress, whatever the engine and the threads.
+  static uint64_t bytesReadByAll();
+
   // The whole file, or a failure when it is longer than `limit` bytes.
   Result<std::vector<uint8_t>> readAll(uint64_t limit) const;
 

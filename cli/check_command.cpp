@@ -106,10 +106,11 @@ Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostr
     out << (json ? jsonLine(p) : printable(p.path + ": unreadable: " + p.reason)) << '\n';
     ++unsound;
   }
+  const ReadRate read(bytesToReadShown(**recovery, *objects));  // before the line's clock starts
   ProgressLine progress(err);
   // Tables are checked several at once; the line names the one whose
-  // verdict comes next, and the rows all have read so far:
-  // "checking shop.orders: 3 of 10, 1,200,000 rows, 450,000 rows/s".
+  // verdict comes next, and the rows all have read so far: "checking
+  // shop.orders: 3 of 10, 1,200,000 rows, 450,000 rows/s, 38 MiB/s, 20 s left".
   size_t next = 0;
   const auto showProgress = [&](bool now) {
     if (next == objects->size()) return;
@@ -119,6 +120,7 @@ Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostr
     if (const uint64_t rows = (*recovery)->rowsChecked(); rows > 0) {
       text += ", " + groupedDigits(rows) + " rows";
       if (const std::string rate = rateText(rows, progress.seconds(), "rows"); !rate.empty()) text += ", " + rate;
+      text += read.text(progress.seconds());
     }
     progress.show(text, now);
   };

@@ -1,5 +1,6 @@
 #include "cli/command_support.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -58,6 +59,12 @@ CarveProgress terminalProgress(std::ostream& err) {
     }
     line->show(text);
   };
+}
+
+std::optional<uint64_t> bytesToReadShown(Recovery& recovery, const std::vector<NodeTarget>& objects) {
+  constexpr auto kSizingBudget = std::chrono::seconds(1);
+  if (!progressShown()) return std::nullopt;
+  return recovery.bytesToRead(objects, kSizingBudget);
 }
 
 void warnOf(Recovery& recovery, std::ostream& err) {

@@ -2,8 +2,10 @@
 // What the commands of the command line share: the parsed command line, the
 // folder opened through the recovery core, its warnings, the password.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +44,10 @@ Result<std::unique_ptr<Recovery>> openFolder(const Invocation& a, const Collatio
 Status lookForLostTables(Recovery& recovery, std::ostream& err);
 // Progress of a scan of files on a terminal only: a line rewritten at each whole per cent.
 CarveProgress terminalProgress(std::ostream& err);
+// The bytes to read of the tables of `objects` for a progress line's time
+// left: only where the line is drawn, and none where sizing them up takes
+// more than a moment.
+std::optional<uint64_t> bytesToReadShown(Recovery& recovery, const std::vector<NodeTarget>& objects);
 
 // Each thing the reading found worth a warning, once, on stderr.
 void warnOf(Recovery& recovery, std::ostream& err);

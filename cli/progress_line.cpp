@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/file.h"
 #include "base/text.h"
 
 namespace tavrin::cli {
@@ -51,6 +52,18 @@ std::string timeLeftText(uint64_t done, uint64_t total, double seconds) {
   const auto left = uint64_t(double(total - done) * seconds / double(done));
   if (left >= 60) return std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
   return std::to_string(left) + " s left";
+}
+
+ReadRate::ReadRate(std::optional<uint64_t> toRead) : toRead_(toRead), start_(ReadOnlyFile::bytesReadByAll()) {}
+
+std::string ReadRate::text(double seconds) const {
+  const uint64_t read = ReadOnlyFile::bytesReadByAll() - start_;
+  std::string text;
+  for (const std::string& part : {rateText(read >> 20, seconds, "MiB"),
+                                  toRead_ ? timeLeftText(read, *toRead_, seconds) : std::string()}) {
+    if (!part.empty()) text += ", " + part;
+  }
+  return text;
 }
 
 }  // namespace tavrin::cli

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -42,5 +43,18 @@ class ProgressLine {
 std::string rateText(uint64_t done, double seconds, const char* unit);
 // "3 min 20 s left" for the rest of `total` at the rate so far; empty when unknown.
 std::string timeLeftText(uint64_t done, uint64_t total, double seconds);
+
+// The bytes the files have read since it was made, for the end of a line:
+// ", 38 MiB/s" and, where the bytes to read in all are known,
+// ", 2 min 10 s left"; empty before a rate means anything.
+class ReadRate {
+ public:
+  explicit ReadRate(std::optional<uint64_t> toRead);
+  std::string text(double seconds) const;
+
+ private:
+  std::optional<uint64_t> toRead_;
+  uint64_t start_;
+};
 
 }  // namespace tavrin::cli

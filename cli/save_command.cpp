@@ -107,21 +107,24 @@ Result<ServerAddress> serverAddress(const Invocation& a) {
   return address;
 }
 
-// At most one line every two seconds: long saves show that they move.
-// "saving shop.orders: table 3 of 10, 120,000 rows, 45,000 rows/s" on the terminal.
+// Long saves show that they move: "saving shop.orders: table 3 of 10,
+// 120,000 rows, 45,000 rows/s, 38 MiB/s, 2 min 10 s left" on the terminal.
 class SaveProgressLine {
  public:
-  explicit SaveProgressLine(std::ostream& err) : line_(std::make_shared<ProgressLine>(err)) {}
+  SaveProgressLine(std::ostream& err, std::optional<uint64_t> bytesToRead)
+      : line_(std::make_shared<ProgressLine>(err)), read_(bytesToRead) {}
   void operator()(const SaveProgress& p) const {
     line_->show(std::string("saving ") + printable(p.database + "." + p.table) + ": table " +
                 std::to_string(p.tableNumber) + " of " + std::to_string(p.tables) + ", " +
-                groupedDigits(p.totalRows) + " rows" + withComma(rateText(p.totalRows, line_->seconds(), "rows")));
+                groupedDigits(p.totalRows) + " rows" + withComma(rateText(p.totalRows, line_->seconds(), "rows")) +
+                read_.text(line_->seconds()));
   }
   void clear() const { line_->clear(); }
 
  private:
   static std::string withComma(const std::string& text) { return text.empty() ? text : ", " + text; }
   std::shared_ptr<ProgressLine> line_;  // shared with the copy the save keeps
+  ReadRate read_;
 };
 
 Result<SaveRequest> saveRequest(const Invocation& a, const Recovery& recovery) {
@@ -181,7 +184,7 @@ Status saveCommand(const Invocation& a, const std::string& exeFolder, std::ostre
   if (request->objects.empty() && request->databases.empty()) return missing("nothing to save in " + a.arguments[0]);
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
-  const SaveProgressLine progress(err);
+  const SaveProgressLine progress(err, bytesToReadShown(**recovery, request->objects));
   const SaveReport report = (*recovery)->save(*request, stopRequested, progress);
   progress.clear();
   std::signal(SIGINT, SIG_DFL);

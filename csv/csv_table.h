@@ -46,6 +46,7 @@ class CsvTable : public RowSource {
   PageStart firstPage() const override { return {}; }
   WalkEnd read(PageStart start, size_t maxRows, const RowSink& sink, const ReadOptions& options) override;
   size_t largeValueLimit() const override;
+  std::optional<uint64_t> bytesToRead() const override { return data_.size(); }
 
  private:
   CsvTable(const TableDefinition& table, ReadOnlyFile data, std::optional<CsvMeta> meta, std::string metaProblem);

@@ -370,6 +370,21 @@ std::optional<uint64_t> InnodbTable::nextAutoIncrement() const {
   return rootAutoIncrement_ + 1;
 }
 
+std::optional<uint64_t> InnodbTable::bytesToRead() const {
+  // Every read ends with a scan of the tablespace for leaves off the chain.
+  const uint64_t wholeSpace = source_->spacePages() * source_->physicalPageSize();
+  std::vector<uint8_t> page;
+  if (root_ == kNoPage || !source_->readPage(root_, page)) return 2 * wholeSpace;
+  const uint16_t type = decodeFilHeader(ByteView(page)).pageType;
+  if (type != kIndexPageType && type != kInstantRootPageType) return 2 * wholeSpace;
+  const SegmentHeader leaves = decodeLeafSegmentHeader(ByteView(page));
+  if (leaves.inodePage >= source_->pageCount() || !source_->readPage(leaves.inodePage, page)) return 2 * wholeSpace;
+  const auto used = segmentPagesUsed(ByteView(page), leaves.inodeOffset, source_->pageSize());
+  if (!used) return 2 * wholeSpace;
+  // The root is not among them: it heads the segment of the levels above, and is the one leaf of a small table.
+  return (*used + 1) * source_->physicalPageSize() + wholeSpace;
+}
+
 Status InnodbTable::readIndexPage(uint64_t page, bool root) {
   if (Status read = source_->readPage(page, page_); !read) return read;
   if (Status owner = ownerOf(page); !owner) return owner;

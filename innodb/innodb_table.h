@@ -51,6 +51,11 @@ class InnodbTable : public RowSource {
   // One past the counter on the clustered index root, where the table has
   // an AUTO_INCREMENT column and the server kept the counter there.
   std::optional<uint64_t> nextAutoIncrement() const override;
+  // The pages of the clustered index's leaf segment, as its root's inode
+  // counts them, and the root, then the whole tablespace, which the read's
+  // end scans for leaves off the chain; where the inode cannot be read,
+  // the leaves may be anywhere in it.
+  std::optional<uint64_t> bytesToRead() const override;
   // The leaves in pieces, from the node pointers of the level above them:
   // null where the table has one leaf, where its tree is damaged or its
   // leaves were found off their chain already, where it was altered in

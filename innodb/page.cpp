@@ -51,6 +51,33 @@ IndexPageHeader decodeIndexPageHeader(ByteView p) {
   return h;
 }
 
+SegmentHeader decodeLeafSegmentHeader(ByteView root) {
+  const size_t at = PAGE_HEADER + PAGE_BTR_SEG_LEAF;
+  return {be32(root, at), be32(root, at + 4), be16(root, at + 8)};
+}
+
+Result<uint64_t> segmentPagesUsed(ByteView inodePage, size_t offset, uint32_t pageSize) {
+  const uint32_t extent = extentPages(pageSize);
+  const size_t fragmentSlots = extent / 2;
+  const ByteView inode = inodePage.sub(offset, FSEG_FRAG_ARR + fragmentSlots * 4);
+  if (offset < kFilHeaderSize || inode.size() != FSEG_FRAG_ARR + fragmentSlots * 4) {
+    return damaged("the segment inode at byte " + std::to_string(offset) + " is not inside its page");
+  }
+  if (be32(inode, FSEG_MAGIC_N) != kSegmentInodeMagic || be64(inode, 0) == 0) {
+    return damaged("no segment inode in use at byte " + std::to_string(offset));
+  }
+  const uint64_t notFullUsed = be32(inode, FSEG_NOT_FULL_N_USED);
+  const uint64_t notFullExtents = be32(inode, FSEG_NOT_FULL);
+  if (notFullUsed > notFullExtents * extent) {
+    return damaged("the segment inode counts more used pages than its extents hold");
+  }
+  uint64_t pages = uint64_t(be32(inode, FSEG_FULL)) * extent + notFullUsed;
+  for (size_t slot = 0; slot < fragmentSlots; ++slot) {
+    if (be32(inode, FSEG_FRAG_ARR + slot * 4) != kNoPage) ++pages;
+  }
+  return pages;
+}
+
 SpaceFlags decodeSpaceFlags(uint32_t flags) {
   SpaceFlags f;
   uint32_t shift = 0;

@@ -103,6 +103,35 @@ struct IndexPageHeader {
 
 IndexPageHeader decodeIndexPageHeader(ByteView page);
 
+// Where an index root says the inode of its leaf segment lies (the file
+// segment header PAGE_BTR_SEG_LEAF, at PAGE_HEADER + 36):
+//   0 FSEG_HDR_SPACE (4)   4 FSEG_HDR_PAGE_NO (4)   8 FSEG_HDR_OFFSET (2)
+// The leaf segment holds the leaves and the pages their long values overflow to.
+inline constexpr size_t PAGE_BTR_SEG_LEAF = 36;
+struct SegmentHeader {
+  uint32_t spaceId = 0;
+  uint32_t inodePage = kNoPage;
+  uint16_t inodeOffset = 0;
+};
+SegmentHeader decodeLeafSegmentHeader(ByteView root);
+
+// A file segment inode, as fsp0fsp.h names its fields:
+//   0 FSEG_ID (8)   8 FSEG_NOT_FULL_N_USED (4)   12 FSEG_FREE (16)
+//   28 FSEG_NOT_FULL (16)   44 FSEG_FULL (16)   60 FSEG_MAGIC_N (4)
+//   64 FSEG_FRAG_ARR (a page number of 4 bytes a slot, half an extent of slots)
+// Each list's base starts with its length (FLST_LEN, 4).
+inline constexpr size_t FSEG_NOT_FULL_N_USED = 8;
+inline constexpr size_t FSEG_NOT_FULL = 28;
+inline constexpr size_t FSEG_FULL = 44;
+inline constexpr size_t FSEG_MAGIC_N = 60;
+inline constexpr size_t FSEG_FRAG_ARR = 64;
+inline constexpr uint32_t kSegmentInodeMagic = 97937874;
+
+// The pages of the segment whose inode is at `offset` of `inodePage`: every
+// page of its full extents, the used ones of its others, and its fragment
+// pages. Fails where the bytes there are no inode in use.
+Result<uint64_t> segmentPagesUsed(ByteView inodePage, size_t offset, uint32_t pageSize);
+
 // FIL_PAGE_TYPE_FSP_HDR: the first page of every tablespace describes its space.
 inline constexpr uint16_t kSpaceHeaderPageType = 8;
 

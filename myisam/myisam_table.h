@@ -31,12 +31,12 @@ class MyisamTable : public RowSource {
                                                    const std::string& dataPath, std::string layoutNote = {});
 
   const MyisamState& state() const { return state_; }
-  uint64_t dataLength() const { return data_->size(); }
 
   // RowSource: pages start at a byte position of the data file.
   PageStart firstPage() const override { return {}; }
   WalkEnd read(PageStart start, size_t maxRows, const RowSink& sink, const ReadOptions& options) override;
   size_t largeValueLimit() const override;
+  std::optional<uint64_t> bytesToRead() const override { return data_->size(); }
   // As the server counts on: one past the largest value the state keeps.
   std::optional<uint64_t> nextAutoIncrement() const override { return state_.autoIncrement + 1; }
   std::vector<uint16_t> keyBlockSizes() const override { return state_.keyBlockLengths; }

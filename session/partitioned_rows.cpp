@@ -96,4 +96,15 @@ std::vector<uint16_t> PartitionedRows::keyBlockSizes() const {
   return first ? first->keyBlockSizes() : std::vector<uint16_t>{};
 }
 
+std::optional<uint64_t> PartitionedRows::bytesToRead() const {
+  uint64_t total = 0;
+  for (const Partition& partition : partitions_) {
+    if (!partition.rows) continue;  // not read at all
+    const std::optional<uint64_t> bytes = partition.rows->bytesToRead();
+    if (!bytes) return std::nullopt;
+    total += *bytes;
+  }
+  return total;
+}
+
 }  // namespace tavrin

@@ -31,6 +31,8 @@ class PartitionedRows : public RowSource {
   size_t largeValueLimit() const override;
   std::optional<uint64_t> nextAutoIncrement() const override;
   std::vector<uint16_t> keyBlockSizes() const override;
+  // The partitions' together; none when one of them cannot tell.
+  std::optional<uint64_t> bytesToRead() const override;
 
  private:
   // The first partition at or after `index` that can be read, or size().

@@ -288,6 +288,22 @@ Result<std::unique_ptr<TableRows>> Recovery::withSystemProblem(Result<std::uniqu
 
 std::string Recovery::definedBy(const NodeTarget& table) const { return TableRows::definedBy(session_, table.index); }
 
+std::optional<uint64_t> Recovery::bytesToRead(const std::vector<NodeTarget>& objects,
+                                              std::chrono::milliseconds budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  uint64_t total = 0;
+  for (const NodeTarget& object : objects) {
+    if (object.kind != NodeTarget::Kind::Table) continue;
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    auto rows = openTable(object);
+    if (!rows) continue;  // nor is it read
+    const std::optional<uint64_t> bytes = (*rows)->rows().bytesToRead();
+    if (!bytes) return std::nullopt;
+    total += *bytes;
+  }
+  return total;
+}
+
 Result<Recovery::CreateTable> Recovery::createTable(const NodeTarget& table, const TimeZone& zone) {
   auto def = definition(table);
   if (!def) return def.failure();

@@ -7,6 +7,7 @@
 // report, and the front-end decides what the user sees.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,6 +148,13 @@ class Recovery {
                    const std::function<bool()>& stopped = {}, const std::function<void()>& waiting = {});
   // The rows the checks have read so far, those under way included.
   uint64_t rowsChecked() const { return rowsChecked_.load(std::memory_order_relaxed); }
+
+  // About the bytes of their files a read of every table of `objects` goes
+  // through (RowSource::bytesToRead), for the time a long command has left.
+  // Each table is opened to tell; none where one cannot tell, or where
+  // opening them takes longer than `budget` (a damaged tree is looked for
+  // in its whole tablespace).
+  std::optional<uint64_t> bytesToRead(const std::vector<NodeTarget>& objects, std::chrono::milliseconds budget);
 
   // Saves the request's objects (SaveJob), with the system tablespace read
   // when a table first needs it.

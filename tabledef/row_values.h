@@ -133,6 +133,10 @@ class RowSource {
   // The size of each key's index blocks, where the engine picks its own
   // (MyISAM) and SHOW CREATE TABLE shows that; empty elsewhere.
   virtual std::vector<uint16_t> keyBlockSizes() const { return {}; }
+  // About the bytes of its files a read of the whole table goes through
+  // (the data file, an InnoDB index's leaves and their overflow pages);
+  // where that cannot be told none. A progress line's measure of the work left.
+  virtual std::optional<uint64_t> bytesToRead() const { return std::nullopt; }
   // The table cut into pieces of about `pieceBytes` bytes of pages (at
   // least a page) that threads read at once, where its engine and its pages
   // allow; null otherwise.

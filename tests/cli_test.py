@@ -1310,11 +1310,14 @@ class ProgressAndStop(unittest.TestCase):
             status, said, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out)
             self.assertEqual(status, 0, drawn)
             self.assertIn("\rsaving long.long_rows: table 1 of 1, ", drawn)
-            # A line at most every 0.1 s, the rate from 0.5 s on: the seventh
-            # line has one. A fast machine may be done before.
+            # A line at most every 0.1 s, the rates from 0.5 s on: the seventh
+            # line has them, and the time left until the files are read. A
+            # fast machine may be done before.
             lines = [line for line in drawn.split("\r") if " rows" in line]
             for line in lines[6:]:
-                self.assertRegex(line, r"[\d,]+ rows, [\d,]+ rows/s")
+                self.assertRegex(line, r"[\d,]+ rows, [\d,]+ rows/s, [\d,]+ MiB/s(, (\d+ min )?\d+ s left)?\x1b\[K$")
+            if lines[6:]:
+                self.assertTrue(any(line.endswith(" s left\x1b[K") for line in lines[6:]), lines[6:])
             self.assertTrue(drawn.endswith("\r\x1b[K"), repr(drawn[-80:]))  # the line cleared at the end
             self.assertIn("table long.long_rows: saved, 1000000 rows", said)
             status, _, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out, "--force",
@@ -1330,7 +1333,8 @@ class ProgressAndStop(unittest.TestCase):
         # Redrawn while the one table is read, with the rows read so far; a
         # fast machine may be done before the first redraw.
         for line in [line for line in drawn.split("\r") if " rows" in line]:
-            self.assertRegex(line, r"^checking long\.long_rows: 1 of 1, [\d,]+ rows(, [\d,]+ rows/s)?\x1b\[K$")
+            self.assertRegex(line, r"^checking long\.long_rows: 1 of 1, [\d,]+ rows"
+                                   r"(, [\d,]+ rows/s, [\d,]+ MiB/s(, (\d+ min )?\d+ s left)?)?\x1b\[K$")
         self.assertTrue(drawn.endswith("\r\x1b[K"), repr(drawn[-80:]))
         self.assertIn("table long.long_rows: sound, 1000000 rows", said)
 

@@ -771,5 +771,40 @@ TEST(InnodbSparse, HolesAndPagesPastTheSpaceAreNotVisited) {
   EXPECT_EQ(losses, std::vector<std::string>{});
 }
 
+
+// The pages a read goes through, for a long command's time left: the root
+// and the leaf segment, which the server counts for a tree of several
+// levels; where the root is the one leaf (the server says 1), the segment
+// holds only the pages its long values overflow to.
+TEST(InnodbSize, TheLeafSegmentsPages) {
+  System system(test::fixtureData("innodb_rows"));
+  std::map<std::string, uint64_t> serverLeaves;
+  for (const auto& row : test::readAnswer("innodb_rows", "leaf_pages").rows) {
+    serverLeaves[row.at("table_name")] = std::stoull(row.at("stat_value"));
+  }
+  ASSERT_EQ(serverLeaves.size(), 4u);
+  for (const auto& [name, leaves] : serverLeaves) {
+    SCOPED_TRACE(name);
+    const std::string ibd = test::fixtureData("innodb_rows") + "/inno/" + name + ".ibd";
+    auto opened = TableRows::open(test::fixtureData("innodb_rows") + "/inno", name, test::shippedCatalogue(),
+                                  [&] { return system.view(); });
+    ASSERT_TRUE(opened) << opened.reason();
+    uint64_t pages = 1 + (leaves == 1 ? 0 : leaves);
+    if (leaves == 1) {
+      const std::vector<uint8_t> file = test::readBytes(ibd);
+      for (size_t p = 0; p < file.size() / 16384; ++p) pages += be16(ByteView(file), p * 16384 + 24) == kBlobPageType;
+    }
+    EXPECT_EQ((*opened)->rows().bytesToRead(), pages * 16384 + test::readBytes(ibd).size());  // and the scan's
+  }
+  // Where the inode is damaged, the leaves may lie anywhere in the tablespace, which is scanned too.
+  TablespaceCopy copy("innodb_rows", "inno", "big");
+  const size_t root = 3 * copy.pageSize();
+  const size_t inode = be32(ByteView(copy.ibd), root + 74 + 4) * copy.pageSize() + be16(ByteView(copy.ibd), root + 82);
+  copy.setBe32(inode + 60, 0);  // FSEG_MAGIC_N
+  auto damaged = copy.open();
+  ASSERT_TRUE(damaged) << damaged.reason();
+  EXPECT_EQ((*damaged)->rows().bytesToRead(), 2 * copy.ibd.size());
+}
+
 }  // namespace
 }  // namespace tavrin
