@@ -371,18 +371,22 @@ std::optional<uint64_t> InnodbTable::nextAutoIncrement() const {
 }
 
 std::optional<uint64_t> InnodbTable::bytesToRead() const {
-  // Every read ends with a scan of the tablespace for leaves off the chain.
   const uint64_t wholeSpace = source_->spacePages() * source_->physicalPageSize();
+  // Every read ends with a scan of its tablespace for leaves off the chain;
+  // that of a shared one is made once for all its tables, and not counted here.
+  const uint64_t scan = own_ && source_ == &*own_ ? wholeSpace : 0;
   std::vector<uint8_t> page;
-  if (root_ == kNoPage || !source_->readPage(root_, page)) return 2 * wholeSpace;
+  if (root_ == kNoPage || !source_->readPage(root_, page)) return wholeSpace + scan;
   const uint16_t type = decodeFilHeader(ByteView(page)).pageType;
-  if (type != kIndexPageType && type != kInstantRootPageType) return 2 * wholeSpace;
+  if (type != kIndexPageType && type != kInstantRootPageType) return wholeSpace + scan;
   const SegmentHeader leaves = decodeLeafSegmentHeader(ByteView(page));
-  if (leaves.inodePage >= source_->pageCount() || !source_->readPage(leaves.inodePage, page)) return 2 * wholeSpace;
+  if (leaves.inodePage >= source_->pageCount() || !source_->readPage(leaves.inodePage, page)) {
+    return wholeSpace + scan;
+  }
   const auto used = segmentPagesUsed(ByteView(page), leaves.inodeOffset, source_->pageSize());
-  if (!used) return 2 * wholeSpace;
+  if (!used) return wholeSpace + scan;
   // The root is not among them: it heads the segment of the levels above, and is the one leaf of a small table.
-  return (*used + 1) * source_->physicalPageSize() + wholeSpace;
+  return (*used + 1) * source_->physicalPageSize() + scan;
 }
 
 Status InnodbTable::readIndexPage(uint64_t page, bool root) {
@@ -605,7 +609,7 @@ uint64_t InnodbTable::LeafOrder::after(uint64_t page) const {
 }
 
 const LeafScan& InnodbTable::leafScan() {
-  if (!scan_) scan_ = scanLeaves(*source_);
+  if (!scan_) scan_ = &source_->leafScan();
   return *scan_;
 }
 

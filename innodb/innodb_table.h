@@ -52,9 +52,9 @@ class InnodbTable : public RowSource {
   // an AUTO_INCREMENT column and the server kept the counter there.
   std::optional<uint64_t> nextAutoIncrement() const override;
   // The pages of the clustered index's leaf segment, as its root's inode
-  // counts them, and the root, then the whole tablespace, which the read's
-  // end scans for leaves off the chain; where the inode cannot be read,
-  // the leaves may be anywhere in it.
+  // counts them, and the root, then the table's own tablespace, which the
+  // read's end scans for leaves off the chain; where the inode cannot be
+  // read, the leaves may be anywhere in the tablespace.
   std::optional<uint64_t> bytesToRead() const override;
   // The leaves in pieces, from the node pointers of the level above them:
   // null where the table has one leaf, where its tree is damaged or its
@@ -176,7 +176,7 @@ class InnodbTable : public RowSource {
   uint64_t indexId_ = 0;
   std::string openNote_;  // how the leaves were found when the tree is damaged
   std::optional<LeafOrder> order_;
-  std::optional<LeafScan> scan_;
+  const LeafScan* scan_ = nullptr;  // the tablespace's, once this table asked for it
   uint64_t rootAutoIncrement_ = 0;  // 0: none kept
 
   std::vector<uint8_t> page_;

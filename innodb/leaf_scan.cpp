@@ -52,6 +52,12 @@ bool isIndexLeaf(ByteView page, uint64_t number) {
   return decodeIndexPageHeader(page).level == 0 && hasInfimum(formatOf(page), page);
 }
 
+const LeafScan& Tablespace::leafScan() const {
+  std::lock_guard<std::mutex> lock(leafScan_->mutex);
+  if (!leafScan_->scan) leafScan_->scan = std::make_shared<const LeafScan>(scanLeaves(*this));
+  return *leafScan_->scan;
+}
+
 LeafScan scanLeaves(const Tablespace& space) {
   LeafScan scan;
   const PageAllocation allocation = PageAllocation::read(space);

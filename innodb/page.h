@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "innodb/page_compression.h"
 
 namespace tavrin {
+
+struct LeafScan;
 
 inline constexpr uint32_t kNoPage = 0xFFFFFFFF;
 // No index tree is deeper; a walk down that goes further is on damaged pages.
@@ -253,7 +257,16 @@ class Tablespace {
   // that of a compressed tablespace is over the page as it is in the file.
   PageChecksum checksum(uint64_t number, ByteView page) const;
 
+  // The leaves of every index of the space, from one scan of all its pages
+  // made when a reader first asks (leaf_scan.h): the tables of the system
+  // tablespace share it instead of each scanning the whole file again.
+  const LeafScan& leafScan() const;
+
  private:
+  struct SharedLeafScan {
+    std::mutex mutex;  // held for the scan: a second reader waits for the first's
+    std::shared_ptr<const LeafScan> scan;
+  };
   explicit Tablespace(ReadOnlyFile file) : file_(std::move(file)) {}
   ReadOnlyFile file_;
   Status readRaw(uint64_t number, size_t bytes, std::vector<uint8_t>& buffer, PageReadAhead* ahead = nullptr) const;
@@ -272,6 +285,7 @@ class Tablespace {
   PageCompression pageCompression_;
   bool encrypted_ = false;  // the first page names an encryption scheme
   std::map<uint64_t, FoundPage> found_;  // for a tablespace of found pages
+  std::shared_ptr<SharedLeafScan> leafScan_ = std::make_shared<SharedLeafScan>();
 };
 
 // The page size and compression that the flags of a tablespace's first page

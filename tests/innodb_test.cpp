@@ -287,6 +287,20 @@ TEST(InnodbDamage, LeavesInTheSystemTablespaceFoundByScanning) {
   EXPECT_NE(damage.find("the index tree is damaged"), std::string::npos) << damage;
 }
 
+// Every read looks for leaves off its chain in the whole tablespace: the
+// tables of the system tablespace share one look instead of each reading it all.
+TEST(InnodbDamage, TheSystemTablespaceIsScannedOnceForAllItsTables) {
+  const std::string fixture = test::fixtureData("innodb_system");
+  System system(fixture);
+  const uint64_t before = ReadOnlyFile::bytesReadByAll();
+  for (const char* name : {"added_in_place", "apart_compact", "in_system", "in_system_compact", "redundant"}) {
+    auto table = TableRows::open(fixture + "/shared", name, test::shippedCatalogue(), [&] { return system.view(); });
+    ASSERT_TRUE(table) << table.reason();
+    EXPECT_EQ(test::problems(readAllRows((*table)->rows(), [](const RowValues&) {})), "") << name;
+  }
+  EXPECT_LT(ReadOnlyFile::bytesReadByAll() - before, 2 * test::readBytes(fixture + "/ibdata1").size());
+}
+
 // Random damage: what these rounds prove (no crash, no hang, no read outside
 // a buffer) is judged by the sanitizer build, which runs them too.
 TEST(InnodbDamage, RandomlyChangedTablespaces) {
