@@ -385,8 +385,9 @@ std::optional<uint64_t> InnodbTable::bytesToRead() const {
   }
   const auto used = segmentPagesUsed(ByteView(page), leaves.inodeOffset, source_->pageSize());
   if (!used) return wholeSpace + scan;
-  // The root is not among them: it heads the segment of the levels above, and is the one leaf of a small table.
-  return (*used + 1) * source_->physicalPageSize() + scan;
+  // The root is not among them: it heads the segment of the levels above, and is the one leaf of
+  // a small table. A damaged inode counts no more pages than the space has.
+  return std::min<uint64_t>(*used + 1, source_->spacePages()) * source_->physicalPageSize() + scan;
 }
 
 Status InnodbTable::readIndexPage(uint64_t page, bool root) {
