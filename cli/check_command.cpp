@@ -118,9 +118,8 @@ Status checkCommand(const Invocation& a, const std::string& exeFolder, std::ostr
     std::string text = "checking " + printable((*recovery)->databaseOf(o) + "." + (*recovery)->nameOf(o)) + ": " +
                        std::to_string(next + 1) + " of " + std::to_string(objects->size());
     if (const uint64_t rows = (*recovery)->rowsChecked(); rows > 0) {
-      text += ", " + groupedDigits(rows) + " rows";
-      if (const std::string rate = rateText(rows, progress.seconds(), "rows"); !rate.empty()) text += ", " + rate;
-      text += read.text(progress.seconds());
+      text += ", " + groupedDigits(rows) + " rows" + commaParts({rateText(rows, progress.seconds(), "rows")}) +
+              read.text(progress.seconds());
     }
     progress.show(text, now);
   };

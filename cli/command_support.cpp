@@ -52,12 +52,9 @@ CarveProgress terminalProgress(std::ostream& err) {
       line->clear();
       return;
     }
-    std::string text = std::string(kProgram) + ": scanned " + groupedDigits(done >> 20) + " of " +
-                       groupedDigits(total >> 20) + " MiB (" + std::to_string(total ? done * 100 / total : 100) + "%)";
-    for (const std::string& more : {rateText(done >> 20, line->seconds(), "MiB"), timeLeftText(done, total, line->seconds())}) {
-      if (!more.empty()) text += ", " + more;
-    }
-    line->show(text);
+    line->show(std::string(kProgram) + ": scanned " + groupedDigits(done >> 20) + " of " + groupedDigits(total >> 20) +
+               " MiB (" + std::to_string(total ? done * 100 / total : 100) + "%)" +
+               commaParts({rateText(done >> 20, line->seconds(), "MiB"), timeLeftText(done, total, line->seconds())}));
   };
 }
 

@@ -54,16 +54,19 @@ std::string timeLeftText(uint64_t done, uint64_t total, double seconds) {
   return std::to_string(left) + " s left";
 }
 
+std::string commaParts(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!part.empty()) text += ", " + part;
+  }
+  return text;
+}
+
 ReadRate::ReadRate(std::optional<uint64_t> toRead) : toRead_(toRead), start_(ReadOnlyFile::bytesReadByAll()) {}
 
 std::string ReadRate::text(double seconds) const {
   const uint64_t read = ReadOnlyFile::bytesReadByAll() - start_;
-  std::string text;
-  for (const std::string& part : {rateText(read >> 20, seconds, "MiB"),
-                                  toRead_ ? timeLeftText(read, *toRead_, seconds) : std::string()}) {
-    if (!part.empty()) text += ", " + part;
-  }
-  return text;
+  return commaParts({rateText(read >> 20, seconds, "MiB"), toRead_ ? timeLeftText(read, *toRead_, seconds) : ""});
 }
 
 }  // namespace tavrin::cli

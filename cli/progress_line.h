@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -43,6 +44,9 @@ class ProgressLine {
 std::string rateText(uint64_t done, double seconds, const char* unit);
 // "3 min 20 s left" for the rest of `total` at the rate so far; empty when unknown.
 std::string timeLeftText(uint64_t done, uint64_t total, double seconds);
+
+// ", a, b" of the parts that are not empty, for the end of a line.
+std::string commaParts(std::initializer_list<std::string> parts);
 
 // The bytes the files have read since it was made, for the end of a line:
 // ", 38 MiB/s" and, where the bytes to read in all are known,

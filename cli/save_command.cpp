@@ -116,13 +116,12 @@ class SaveProgressLine {
   void operator()(const SaveProgress& p) const {
     line_->show(std::string("saving ") + printable(p.database + "." + p.table) + ": table " +
                 std::to_string(p.tableNumber) + " of " + std::to_string(p.tables) + ", " +
-                groupedDigits(p.totalRows) + " rows" + withComma(rateText(p.totalRows, line_->seconds(), "rows")) +
+                groupedDigits(p.totalRows) + " rows" + commaParts({rateText(p.totalRows, line_->seconds(), "rows")}) +
                 read_.text(line_->seconds()));
   }
   void clear() const { line_->clear(); }
 
  private:
-  static std::string withComma(const std::string& text) { return text.empty() ? text : ", " + text; }
   std::shared_ptr<ProgressLine> line_;  // shared with the copy the save keeps
   ReadRate read_;
 };

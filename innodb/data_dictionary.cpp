@@ -122,8 +122,9 @@ Rows readTable(const DictionarySource& source, const std::string& name) {
     for (size_t i = 0; i < values.size() && i < def->columns.size(); ++i) addValue(row, def->columns[i], values[i]);
     rows.push_back(std::move(row));
   }, ReadOptions{true, false});
-  for (const std::string& line : end.passedOver.lines()) source.problems.push_back("mysql." + name + ": " + line);
-  if (end.stoppedEarly()) source.problems.push_back("mysql." + name + ": " + end.stop->reason);
+  for (const std::string& line : lossLines(end.passedOver, end.stop)) {
+    source.problems.push_back("mysql." + name + ": " + line);
+  }
   return rows;
 }
 

@@ -370,24 +370,28 @@ std::optional<uint64_t> InnodbTable::nextAutoIncrement() const {
   return rootAutoIncrement_ + 1;
 }
 
+std::optional<uint64_t> InnodbTable::leafSegmentPages() const {
+  std::vector<uint8_t> page;
+  if (root_ == kNoPage || !source_->readPage(root_, page)) return std::nullopt;
+  const uint16_t type = decodeFilHeader(ByteView(page)).pageType;
+  if (type != kIndexPageType && type != kInstantRootPageType) return std::nullopt;
+  const SegmentHeader leaves = decodeLeafSegmentHeader(ByteView(page));
+  if (leaves.inodePage >= source_->pageCount() || !source_->readPage(leaves.inodePage, page)) return std::nullopt;
+  const auto used = segmentPagesUsed(ByteView(page), leaves.inodeOffset, source_->pageSize());
+  return used ? std::optional<uint64_t>(*used) : std::nullopt;
+}
+
 std::optional<uint64_t> InnodbTable::bytesToRead() const {
-  const uint64_t wholeSpace = source_->spacePages() * source_->physicalPageSize();
+  const uint64_t spacePages = source_->spacePages();
+  // The root is not in the leaf segment: it heads the segment of the levels
+  // above, and is the one leaf of a small table. A damaged inode counts no
+  // more pages than the space has; an unreadable one, all of them.
+  const std::optional<uint64_t> segment = leafSegmentPages();
+  const uint64_t leaves = segment ? std::min(*segment + 1, spacePages) : spacePages;
   // Every read ends with a scan of its tablespace for leaves off the chain;
   // that of a shared one is made once for all its tables, and not counted here.
-  const uint64_t scan = own_ && source_ == &*own_ ? wholeSpace : 0;
-  std::vector<uint8_t> page;
-  if (root_ == kNoPage || !source_->readPage(root_, page)) return wholeSpace + scan;
-  const uint16_t type = decodeFilHeader(ByteView(page)).pageType;
-  if (type != kIndexPageType && type != kInstantRootPageType) return wholeSpace + scan;
-  const SegmentHeader leaves = decodeLeafSegmentHeader(ByteView(page));
-  if (leaves.inodePage >= source_->pageCount() || !source_->readPage(leaves.inodePage, page)) {
-    return wholeSpace + scan;
-  }
-  const auto used = segmentPagesUsed(ByteView(page), leaves.inodeOffset, source_->pageSize());
-  if (!used) return wholeSpace + scan;
-  // The root is not among them: it heads the segment of the levels above, and is the one leaf of
-  // a small table. A damaged inode counts no more pages than the space has.
-  return std::min<uint64_t>(*used + 1, source_->spacePages()) * source_->physicalPageSize() + scan;
+  const uint64_t scan = own_ && source_ == &*own_ ? spacePages : 0;
+  return (leaves + scan) * source_->physicalPageSize();
 }
 
 Status InnodbTable::readIndexPage(uint64_t page, bool root) {

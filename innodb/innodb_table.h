@@ -115,6 +115,8 @@ class InnodbTable : public RowSource {
   Result<uint32_t> leftmostLeaf(uint32_t root);
   void sizeBuffers();
   void readAutoIncrement(uint32_t root);
+  // The pages the clustered index's leaf segment uses, as the inode its root names counts them.
+  std::optional<uint64_t> leafSegmentPages() const;
   // For a table altered in place: the core fields, the stored layout and the
   // values of fields records lack, from the root and the metadata record.
   Status readInstantMetadata(uint32_t root);

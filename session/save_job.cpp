@@ -126,8 +126,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // What a table's walk passed over and rows saved without a value.
 std::string lossesOf(const WalkEnd& end, uint64_t unreadable) {
-  std::vector<std::string> lines = end.passedOver.lines();
-  if (end.stoppedEarly()) lines.push_back(end.stop->reason);
+  std::vector<std::string> lines = lossLines(end.passedOver, end.stop);
   if (unreadable) lines.push_back(std::to_string(unreadable) + texts::kSavedWithoutValue);
   return joined(lines);
 }

@@ -381,8 +381,7 @@ size_t SessionController::readPage(PageStart start, bool pushNext) {
 
 void SessionController::noteDamage(const WalkEnd& end) {
   // Output names the table, so that a line of damage says whose it is.
-  for (const std::string& line : end.passedOver.lines()) report(tableLabel_ + ": " + line);
-  if (end.stoppedEarly()) report(tableLabel_ + ": " + end.stop->reason);
+  for (const std::string& line : lossLines(end.passedOver, end.stop)) report(tableLabel_ + ": " + line);
   tableDamage_.merge(end.passedOver);
 }
 
