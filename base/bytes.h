@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,19 @@ inline bool isAllZero(ByteView v) {
     if (v.data()[i] != 0) return false;
   }
   return true;
+}
+
+// The view without the spaces (0x20) at its end, looked at eight bytes at a
+// time: a CHAR is padded to its width, four bytes a character in utf8mb4.
+inline ByteView withoutTrailingSpaces(ByteView v) {
+  constexpr uint64_t kEightSpaces = 0x2020202020202020;
+  size_t n = v.size();
+  for (uint64_t word; n >= 8; n -= 8) {
+    std::memcpy(&word, v.data() + n - 8, 8);
+    if (word != kEightSpaces) break;
+  }
+  while (n > 0 && v.data()[n - 1] == ' ') --n;
+  return v.sub(0, n);
 }
 
 // Whether `a` sorts before `b` byte by byte, a prefix first, as memcmp orders keys.

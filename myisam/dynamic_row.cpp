@@ -110,67 +110,75 @@ class ColumnFlags {
   uint32_t bit_ = 1;
 };
 
-Failure columnsRunPastEnd() { return damaged("a row's columns run past its end"); }
+// Why a column does not fit its row, or nullptr where it does. The steps of
+// a column run for every column of every row: a reason's text is made only
+// once a row fails.
+using Misfit = const char*;
+constexpr Misfit kFits = nullptr;
+constexpr Misfit kRunsPastEnd = "a row's columns run past its end";
 
 // A column stored whole, at its full width.
-Status unpackWhole(PackedRow& row, uint8_t* out, uint32_t length) {
-  if (row.left() < row.minimum || row.left() < int64_t(length)) return columnsRunPastEnd();
+Misfit unpackWhole(PackedRow& row, uint8_t* out, uint32_t length) {
+  if (row.left() < row.minimum || row.left() < int64_t(length)) return kRunsPastEnd;
   row.minimum -= length;
   std::copy(row.here(), row.here() + length, out);
   row.p += length;
-  return Ok{};
+  return kFits;
 }
 
 // The length in front of a VARCHAR value: one byte, or in a column of two
 // length bytes, 255 and two big-endian bytes for the longer values.
-Result<size_t> packedVarcharLength(PackedRow& row, bool oneByte) {
-  if (row.left() < 1) return columnsRunPastEnd();
-  if (oneByte || row.bytes[row.p] != 255) return size_t(row.bytes[row.p++]);
-  if (row.left() < 3) return columnsRunPastEnd();
-  const size_t length = be16(row.bytes, row.p + 1);
+Misfit takeVarcharLength(PackedRow& row, bool oneByte, size_t& length) {
+  if (row.left() < 1) return kRunsPastEnd;
+  if (oneByte || row.bytes[row.p] != 255) {
+    length = row.bytes[row.p++];
+    return kFits;
+  }
+  if (row.left() < 3) return kRunsPastEnd;
+  length = be16(row.bytes, row.p + 1);
   row.p += 3;
-  return length;
+  return kFits;
 }
 
-Status unpackVarchar(PackedRow& row, uint8_t* out, uint32_t length) {
+Misfit unpackVarchar(PackedRow& row, uint8_t* out, uint32_t length) {
   // A damaged index file may give a VARCHAR no room even for its length.
-  if (length == 0) return damaged("a VARCHAR column is narrower than its length");
+  if (length == 0) return "a VARCHAR column is narrower than its length";
   const bool oneByte = length - 1 < 256;
-  const Result<size_t> valueLength = packedVarcharLength(row, oneByte);
-  if (!valueLength) return valueLength.failure();
-  if (*valueLength > length - (oneByte ? 1u : 2u)) return damaged("a VARCHAR is longer than its column");
+  size_t valueLength = 0;
+  if (Misfit misfit = takeVarcharLength(row, oneByte, valueLength)) return misfit;
+  if (valueLength > length - (oneByte ? 1u : 2u)) return "a VARCHAR is longer than its column";
   // The row image holds the length in the column's length bytes, little-endian.
-  out[0] = uint8_t(*valueLength);
-  if (!oneByte) out[1] = uint8_t(*valueLength >> 8);
-  if (row.left() < int64_t(*valueLength)) return columnsRunPastEnd();
-  std::copy(row.here(), row.here() + *valueLength, out + (oneByte ? 1 : 2));
-  row.p += *valueLength;
+  out[0] = uint8_t(valueLength);
+  if (!oneByte) out[1] = uint8_t(valueLength >> 8);
+  if (row.left() < int64_t(valueLength)) return kRunsPastEnd;
+  std::copy(row.here(), row.here() + valueLength, out + (oneByte ? 1 : 2));
+  row.p += valueLength;
   --row.minimum;
-  return Ok{};
+  return kFits;
 }
 
 // The length in front of a value stored without its padding spaces: one
 // byte, or in a column over 255 bytes, two when the first has its high bit set.
-Result<size_t> packedStrippedLength(PackedRow& row, uint32_t length) {
+Misfit takeStrippedLength(PackedRow& row, uint32_t length, size_t& valueLength) {
   if (length > 255 && row.left() >= 1 && (row.bytes[row.p] & 128)) {
-    if (row.left() < 2) return columnsRunPastEnd();
-    const size_t valueLength = (row.bytes[row.p] & 127) | size_t(row.bytes[row.p + 1]) << 7;
+    if (row.left() < 2) return kRunsPastEnd;
+    valueLength = (row.bytes[row.p] & 127) | size_t(row.bytes[row.p + 1]) << 7;
     row.p += 2;
-    return valueLength;
+    return kFits;
   }
-  if (row.left() < 1) return columnsRunPastEnd();
-  return size_t(row.bytes[row.p++]);
+  if (row.left() < 1) return kRunsPastEnd;
+  valueLength = row.bytes[row.p++];
+  return kFits;
 }
 
 // A value stored without its trailing (or leading) spaces, which the row
 // image has back.
-Status unpackSpaceStripped(PackedRow& row, uint8_t* out, uint32_t length, bool trailing) {
-  const Result<size_t> valueLength = packedStrippedLength(row, length);
-  if (!valueLength) return valueLength.failure();
-  const size_t stored = *valueLength;
+Misfit unpackSpaceStripped(PackedRow& row, uint8_t* out, uint32_t length, bool trailing) {
+  size_t stored = 0;
+  if (Misfit misfit = takeStrippedLength(row, length, stored)) return misfit;
   --row.minimum;
   if (stored >= length || int64_t(stored) > row.left() || row.minimum + int64_t(stored) > row.left()) {
-    return columnsRunPastEnd();
+    return kRunsPastEnd;
   }
   if (trailing) {
     std::copy(row.here(), row.here() + stored, out);
@@ -180,40 +188,40 @@ Status unpackSpaceStripped(PackedRow& row, uint8_t* out, uint32_t length, bool t
     std::copy(row.here(), row.here() + stored, out + length - stored);
   }
   row.p += stored;
-  return Ok{};
+  return kFits;
 }
 
 // A BLOB: its length in the column's length bytes goes into the row image,
 // its bytes are kept apart.
-Status unpackBlob(PackedRow& row, uint32_t length, size_t at, RowImage& image) {
+Misfit unpackBlob(PackedRow& row, uint32_t length, size_t at, RowImage& image) {
   const uint32_t sizeBytes = length >= kBlobPointerBytes ? length - kBlobPointerBytes : 0;
-  if (sizeBytes < 1 || sizeBytes > 4 || row.left() < int64_t(sizeBytes)) return columnsRunPastEnd();
+  if (sizeBytes < 1 || sizeBytes > 4 || row.left() < int64_t(sizeBytes)) return kRunsPastEnd;
   const uint64_t blobLength = leN(row.bytes, row.p, sizeBytes);
   if (uint64_t(row.left() - sizeBytes) < blobLength ||
       row.left() - int64_t(sizeBytes) - int64_t(blobLength) < row.minimum) {
-    return damaged("a BLOB runs past the end of its row");
+    return "a BLOB runs past the end of its row";
   }
   std::copy(row.here(), row.here() + sizeBytes, image.bytes.data() + at);
   image.blobs.emplace_back(uint32_t(at), row.bytes.sub(row.p + sizeBytes, size_t(blobLength)));
   row.p += sizeBytes + size_t(blobLength);
-  return Ok{};
+  return kFits;
 }
 
 // A column with a flag bit whose flag is clear: a BLOB, or a value stored at
 // its full width.
-Status unpackUnflagged(PackedRow& row, const MyisamColumnDef& column, size_t at, RowImage& image) {
+Misfit unpackUnflagged(PackedRow& row, const MyisamColumnDef& column, size_t at, RowImage& image) {
   using namespace MyisamColumnType;
   if (column.type == Blob) return unpackBlob(row, column.length, at, image);
   const uint32_t length = column.length;
   if (column.type == SkipEndSpace || column.type == SkipPreSpace) --row.minimum;
-  if (int64_t(length) > row.left() || row.minimum + int64_t(length) > row.left()) return columnsRunPastEnd();
+  if (int64_t(length) > row.left() || row.minimum + int64_t(length) > row.left()) return kRunsPastEnd;
   std::copy(row.here(), row.here() + length, image.bytes.data() + at);
   row.p += length;
-  return Ok{};
+  return kFits;
 }
 
 // Unpacks one column into the row image at `at`.
-Status unpackColumn(PackedRow& row, ColumnFlags& flags, const MyisamColumnDef& column, size_t at, RowImage& image) {
+Misfit unpackColumn(PackedRow& row, ColumnFlags& flags, const MyisamColumnDef& column, size_t at, RowImage& image) {
   using namespace MyisamColumnType;
   uint8_t* out = image.bytes.data() + at;
   if (column.type == Normal || column.type == Check) return unpackWhole(row, out, column.length);
@@ -223,7 +231,7 @@ Status unpackColumn(PackedRow& row, ColumnFlags& flags, const MyisamColumnDef& c
     return unpackSpaceStripped(row, out, column.length, column.type == SkipEndSpace);
   }
   // A set flag of a BLOB or a zero-skipped column: the value is empty or zero.
-  return Ok{};
+  return kFits;
 }
 
 }  // namespace
@@ -246,8 +254,7 @@ Status unpackDynamicRow(ByteView from, const MyisamState& state, RowImage& image
   size_t to = 0;
   for (const MyisamColumnDef& column : state.columnDefs) {
     if (to + column.length > image.bytes.size()) return damaged("a row's columns run past the row image");
-    Status unpacked = unpackColumn(row, flags, column, to, image);
-    if (!unpacked) return unpacked;
+    if (Misfit misfit = unpackColumn(row, flags, column, to, image)) return damaged(misfit);
     to += column.length;
   }
   // The server takes a row only when its columns use every byte of it.

@@ -1,14 +1,40 @@
 #include "render/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "tabledef/field_layout.h"
 
 namespace tavrin {
+
+namespace {
+
+// "00", "01", ... "99".
+constexpr std::array<char, 200> kTwoDigits = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[size_t(2 * i)] = char('0' + i / 10);
+    pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}();
+
+}  // namespace
+
+char* putDigits(char* p, uint64_t value, uint32_t width) {
+  char* q = p + width;
+  for (; q - p >= 2; value /= 100) {
+    q -= 2;
+    std::memcpy(q, &kTwoDigits[2 * (value % 100)], 2);
+  }
+  if (q > p) *--q = char('0' + value % 10);
+  return p + width;
+}
 
 namespace {
 
@@ -25,13 +51,10 @@ class DigitText {
     std::copy_n(digits.data(), n, text_ + size_);
     size_ += n;
   }
-  // `x` as `width` digits, zeros in front.
+  // `x`, which has at most `width` digits, as `width` digits, zeros in front.
   void appendGroup(uint32_t x, uint32_t width) {
     char buffer[16];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
-    const size_t length = size_t(r.ptr - buffer);
-    for (size_t i = length; i < width; ++i) push('0');
-    append(std::string_view(buffer, length));
+    append(std::string_view(buffer, size_t(putDigits(buffer, x, std::min<uint32_t>(width, sizeof buffer)) - buffer)));
   }
   void pop() { --size_; }
   std::string_view view() const { return {text_, size_}; }

@@ -12,6 +12,11 @@ namespace tavrin {
 // A FLOAT or DOUBLE declared without a scale.
 inline constexpr int32_t kNotFixedDecimals = PackFlag::NoDecimals;
 
+// Writes the last `width` digits of `value` at `p`, zeros in front where it
+// has fewer; returns the end. Two digits at a time: dates, times and
+// decimals of millions of rows are written this way.
+char* putDigits(char* p, uint64_t value, uint32_t width);
+
 void appendInteger(std::string& out, int64_t value);
 void appendUnsigned(std::string& out, uint64_t value);
 

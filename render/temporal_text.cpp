@@ -1,6 +1,7 @@
 #include "render/temporal_text.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "render/number_text.h"
 #include "tabledef/field_layout.h"
@@ -12,6 +13,10 @@ namespace {
 // Writes `value` with at least `width` digits at `p` (room for 20 digits or
 // `width`, whichever is more); returns the end.
 char* putPadded(char* p, uint64_t value, size_t width) {
+  // A field that fits its width (as all but a damaged year do) is written
+  // two digits at a time; nothing is of width 0.
+  static constexpr uint64_t kLimits[] = {0, 10, 100, 1000, 10000, 100000, 1000000};
+  if (width < std::size(kLimits) && value < kLimits[width]) return putDigits(p, value, uint32_t(width));
   char digits[20];
   size_t n = 0;
   do {

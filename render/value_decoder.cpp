@@ -105,9 +105,7 @@ struct ValueDecoder::Column {
 
 void ValueDecoder::appendUnpadded(const Column& c, ByteView b, std::string& arena) {
   if (c.spaceIsOneByte) {
-    size_t n = b.size();
-    while (n > 0 && b[n - 1] == ' ') --n;
-    c.decoder.decodeAppend(b.sub(0, n), arena);
+    c.decoder.decodeAppend(withoutTrailingSpaces(b), arena);
     return;
   }
   const size_t start = arena.size();

@@ -91,6 +91,13 @@ void appendUtf8Text(ByteView bytes, const charset_tables::SingleByteSet* otherwi
       i = asciiRunEnd(p, i + 1, n);
       continue;
     }
+    // Two bytes, the most common sequence of text that is not ASCII (the
+    // accented Latin letters, Greek, Cyrillic, Hebrew, Arabic); from 0xC2 on
+    // none is overlong.
+    if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     if (const size_t len = utf8SequenceLength(p + i, n - i); len != 0) {
       i += len;
       continue;

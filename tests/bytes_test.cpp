@@ -34,5 +34,15 @@ TEST(Bytes, NothingIsReadOutsideTheView) {
   EXPECT_EQ(v.sub(5).size(), 0u);
 }
 
+TEST(Bytes, TrailingSpacesAreLeftOff) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"        ", ""}, {"a", "a"}, {"a         ", "a"}, {" a b ", " a b"},
+      {"abcdefgh        ", "abcdefgh"}, {"abcdefg x       ", "abcdefg x"}, {std::string("a\0  ", 4), std::string("a\0", 2)},
+  };
+  for (const auto& [bytes, kept] : cases) {
+    EXPECT_EQ(withoutTrailingSpaces(ByteView(bytes)).chars(), kept) << '"' << bytes << '"';
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -18,6 +18,8 @@ TEST(Charset, DecodesEachSetToUtf8) {
       {"latin1", "caf\xE9 \x80 \x81", "café € \xC2\x81"},
       {"utf8mb4", "\xF0\x9F\x98\x80 ok", "😀 ok"},
       {"utf8mb3", "bad \xC3", "bad ?"},
+      {"utf8mb4", "\xC2\x80\xDF\xBF", "\u0080\u07FF"},  // the first and last two-byte characters
+      {"utf8mb4", "\xC1\xBF \xC2" "A \xC2", "?? ?A ?"},  // overlong, cut, at the end
       {"ucs2", std::string("\x00\x61\x4E\x2D", 4), "a中"},
       {"ucs2", std::string("\x00\x61\x4E", 3), "a?"},
       {"utf16", std::string("\xD8\x3D\xDE\x00", 4), "😀"},

@@ -148,6 +148,20 @@ TEST(TemporalText, StoredLayouts) {
   appendYear(out, yearFromStored(113), false);
   appendYear(out, yearFromStored(113), true);
   EXPECT_EQ(out, "0000201313");
+  // Fields as wide as their width or wider (a damaged year), fractions of every width.
+  const std::pair<CalendarTime, std::string> times[] = {
+      {{false, 12345, 1, 2, 3, 4, 5, 0}, "12345-01-02 03:04:05.000000"},
+      {{false, 7, 10, 31, 0, 0, 9, 5000}, "0007-10-31 00:00:09.005000"},
+      {{false, 999, 12, 1, 23, 59, 59, 999999}, "0999-12-01 23:59:59.999999"},
+  };
+  for (const auto& [time, text] : times) {
+    out.clear();
+    appendDateTime(out, time, 6);
+    EXPECT_EQ(out, text);
+  }
+  out.clear();
+  appendTime(out, {true, 0, 0, 0, 100, 2, 3, 500000}, 1);
+  EXPECT_EQ(out, "-100:02:03.5");
 }
 
 // The export text of one stored value of a table of one column.
