@@ -1,6 +1,6 @@
 #pragma once
 // ASCII helpers: case for comparisons and names that ignore case,
-// hexadecimal digits and base64.
+// hexadecimal digits and base64; and what is valid UTF-8.
 
 #include <algorithm>
 #include <cstdint>
@@ -57,14 +57,12 @@ inline uint32_t utf8CodePoint(std::string_view text, size_t length) {
   return cp;
 }
 
-inline bool isValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = utf8SequenceLength(text.substr(i));
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
+// How many bytes at the start of `text` are ASCII, and how many are valid
+// UTF-8; both look at many bytes at a time, as millions of values pass them.
+size_t asciiLength(std::string_view text);
+size_t validUtf8Length(std::string_view text);
+
+inline bool isValidUtf8(std::string_view text) { return validUtf8Length(text) == text.size(); }
 
 // The UTF-8 bytes of a code point, appended to `out`; one that is no
 // character (a surrogate, past U+10FFFF) becomes '?', as the server shows it.

@@ -100,8 +100,20 @@ struct ValueDecoder::Column {
   // A space is the byte 0x20, and that byte is never part of another
   // character (all sets but UCS-2, UTF-16 and UTF-32).
   bool spaceIsOneByte = true;
+  // Text of a character set (not binary) whose spaces are one byte.
+  bool textOfOneByteSpaces = false;
   TextDecoder decoder{""};
 };
+
+bool ValueDecoder::takeStoredText(const Column& c, ByteView b, Value& v) {
+  if (!c.textOfOneByteSpaces) return false;
+  const ByteView text = c.layout == Layout::Char ? withoutTrailingSpaces(b) : b;
+  if (!c.decoder.isOwnText(text)) return false;
+  v.kind = ValueKind::Text;
+  v.stored = b;
+  v.text = text.chars();
+  return true;
+}
 
 void ValueDecoder::appendUnpadded(const Column& c, ByteView b, std::string& arena) {
   if (c.spaceIsOneByte) {
@@ -125,6 +137,9 @@ ValueDecoder::ValueDecoder(const TableDefinition& table, const CollationCatalogu
     const std::string charset = catalogue.charsetName(c.charsetId);
     column.decoder = TextDecoder(charset);
     column.spaceIsOneByte = !isWideCharset(charset);
+    column.textOfOneByteSpaces = column.spaceIsOneByte && !column.binary &&
+                                 (column.layout == Layout::Char || column.layout == Layout::Varchar ||
+                                  column.layout == Layout::Blob);
     ColumnFormat& f = column.format;
     f.shape = shapeOf(column.layout);
     const bool number = column.layout == Layout::SignedInteger || column.layout == Layout::UnsignedInteger ||
@@ -159,7 +174,9 @@ size_t ValueDecoder::columnCount() const { return columns_.size(); }
   v.kind = ValueKind::Null;
   v.stored = {};
   if (stored.isNull) return;
-  decodeValue(columns_[column], stored, v, arena);
+  const Column& c = columns_[column];
+  if (!stored.asText && !stored.external && takeStoredText(c, stored.bytes, v)) return;
+  decodeValue(c, stored, v, arena);
   v.text = arena;
 }
 
@@ -442,13 +459,14 @@ bool ValueDecoder::decodeText(const Column& c, std::string_view text, Value& v, 
 }
 
 bool isPlausible(const Value& v) {
+  // Most values are no date or time: they pass before any field is looked at.
   const CalendarTime& t = v.time;
-  const bool clock = t.minute <= 59 && t.second <= 59 && t.microsecond <= 999999;
-  const bool calendar = t.year <= 9999 && t.month <= 12 && t.day <= 31;
+  const auto clock = [&t] { return t.minute <= 59 && t.second <= 59 && t.microsecond <= 999999; };
+  const auto calendar = [&t] { return t.year <= 9999 && t.month <= 12 && t.day <= 31; };
   switch (v.kind) {
-    case ValueKind::Date: return calendar;
-    case ValueKind::DateTime: return calendar && clock && t.hour <= 23;
-    case ValueKind::Time: return clock && t.hour <= 838;
+    case ValueKind::Date: return calendar();
+    case ValueKind::DateTime: return calendar() && clock() && t.hour <= 23;
+    case ValueKind::Time: return clock() && t.hour <= 838;
     case ValueKind::Timestamp: return v.integer >= 0 && v.integer <= int64_t(UINT32_MAX) && t.microsecond <= 999999;
     default: return true;
   }

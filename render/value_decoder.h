@@ -47,8 +47,9 @@ class ValueDecoder {
 
   // The values of one row (one per table column); `row` reuses its storage.
   void decode(const RowValues& stored, DecodedRow& row) const;
-  // The value of one column; its text is put in `arena` (emptied first) and
-  // stays valid until the arena changes.
+  // The value of one column, to be used at once: text that is already
+  // UTF-8 as stored is taken where it is (valid while the stored bytes are),
+  // other text is put in `arena` (emptied first; valid until it changes).
   void decodeOne(size_t column, const FieldValue& stored, Value& value, std::string& arena) const;
   const ColumnFormat& format(size_t column) const;
   size_t columnCount() const;
@@ -60,6 +61,8 @@ class ValueDecoder {
   // A value kept as the server writes it as text (FieldValue::asText);
   // false when the text is its stored bytes, or is not what it should be.
   bool decodeText(const Column& c, std::string_view text, Value& v, std::string& arena) const;
+  // Text that is its own UTF-8, taken as stored; false for any other value.
+  static bool takeStoredText(const Column& c, ByteView b, Value& v);
   // CHAR text without the spaces that pad it.
   static void appendUnpadded(const Column& c, ByteView b, std::string& arena);
   std::vector<Column> columns_;

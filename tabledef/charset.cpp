@@ -1,7 +1,6 @@
 #include "tabledef/charset.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,11 +17,6 @@ namespace {
 
 // What the server shows for bytes that are not a character of their set.
 constexpr uint32_t kReplacement = uint32_t('?');
-
-// Length of the valid UTF-8 sequence at `p`, or 0 when it is not one.
-size_t utf8SequenceLength(const uint8_t* p, size_t left) {
-  return tavrin::utf8SequenceLength(std::string_view(reinterpret_cast<const char*>(p), left));
-}
 
 const charset_tables::SingleByteSet* singleByteSet(std::string_view name) {
   for (size_t i = 0; i < charset_tables::kSingleByteSetCount; ++i) {
@@ -51,62 +45,38 @@ size_t characterLength(std::string_view set, uint8_t lead) {
 // The bytes of a multi-byte character as one number, first byte highest.
 uint32_t characterCode(const uint8_t* p, size_t length) { return uint32_t(beN(ByteView(p, length), 0, length)); }
 
-void appendSingleByte(ByteView bytes, const charset_tables::SingleByteSet& set, std::string& out) {
-  for (size_t i = 0; i < bytes.size(); ++i) appendUtf8(out, set.codePoints[bytes.data()[i]]);
+// Where the set holds ASCII as is (`asciiAsIs`), runs of it are copied whole.
+void appendSingleByte(ByteView bytes, const charset_tables::SingleByteSet& set, bool asciiAsIs, std::string& out) {
+  std::string_view rest = bytes.chars();
+  while (!rest.empty()) {
+    const size_t ascii = asciiAsIs ? asciiLength(rest) : 0;
+    out.append(rest.substr(0, ascii));
+    if (ascii == rest.size()) return;
+    appendUtf8(out, set.codePoints[static_cast<unsigned char>(rest[ascii])]);
+    rest.remove_prefix(ascii + 1);
+  }
 }
 
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Which of the 8 bytes of `word` (in memory order) is the first with its high bit set; one is.
-size_t firstHighByte(uint64_t word) {
-  const uint64_t highs = word & kHighBits;
-  return size_t(std::endian::native == std::endian::little ? std::countr_zero(highs) : std::countl_zero(highs)) / 8;
-}
-
-// Where the run of ASCII bytes from `i` ends, looked at two words and then
-// a word at a time: most text is ASCII, much of it long.
-size_t asciiRunEnd(const uint8_t* p, size_t i, size_t n) {
-  for (uint64_t a, b; i + 16 <= n; i += 16) {
-    std::memcpy(&a, p + i, 8);
-    std::memcpy(&b, p + i + 8, 8);
-    if ((a | b) & kHighBits) break;
+// Whether the set's first 128 characters are ASCII, byte for code point.
+bool holdsAsciiAsIs(const charset_tables::SingleByteSet& set) {
+  for (uint32_t b = 0; b < 0x80; ++b) {
+    if (set.codePoints[b] != b) return false;
   }
-  for (uint64_t word; i + 8 <= n; i += 8) {
-    std::memcpy(&word, p + i, 8);
-    if (word & kHighBits) return i + firstHighByte(word);
-  }
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
+  return true;
 }
 
 // UTF-8 text; a byte that starts no valid sequence is a character of
-// `otherwise` when given, else '?'.
+// `otherwise` when given, else '?'. Runs of valid text are copied whole.
 void appendUtf8Text(ByteView bytes, const charset_tables::SingleByteSet* otherwise, std::string& out) {
-  const uint8_t* p = bytes.data();
-  const size_t n = bytes.size();
-  // Runs of valid text, ASCII looked at many bytes at a time, are copied whole.
-  size_t start = 0;
-  for (size_t i = 0; i < n;) {
-    if (p[i] < 0x80) {
-      i = asciiRunEnd(p, i + 1, n);
-      continue;
-    }
-    // Two bytes, the most common sequence of text that is not ASCII (the
-    // accented Latin letters, Greek, Cyrillic, Hebrew, Arabic); from 0xC2 on
-    // none is overlong.
-    if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      i += 2;
-      continue;
-    }
-    if (const size_t len = utf8SequenceLength(p + i, n - i); len != 0) {
-      i += len;
-      continue;
-    }
-    out.append(reinterpret_cast<const char*>(p + start), i - start);
-    appendUtf8(out, otherwise ? otherwise->codePoints[p[i]] : kReplacement);
-    start = ++i;
+  std::string_view rest = bytes.chars();
+  while (!rest.empty()) {
+    const size_t valid = validUtf8Length(rest);
+    out.append(rest.substr(0, valid));
+    if (valid == rest.size()) return;
+    const auto bad = static_cast<unsigned char>(rest[valid]);
+    appendUtf8(out, otherwise ? otherwise->codePoints[bad] : kReplacement);
+    rest.remove_prefix(valid + 1);
   }
-  out.append(reinterpret_cast<const char*>(p + start), n - start);
 }
 
 void appendUcs2(ByteView bytes, std::string& out) {
@@ -197,6 +167,16 @@ TextDecoder::TextDecoder(std::string_view charsetName) : name_(charsetName) {
     }
   }
   if (kind_ == Kind::Fallback) singleByte_ = singleByteSet("latin1");
+  asciiAsIs_ = kind_ == Kind::Utf8 || kind_ == Kind::Fallback || (singleByte_ && holdsAsciiAsIs(*singleByte_));
+}
+
+bool TextDecoder::isOwnText(ByteView bytes) const {
+  switch (kind_) {
+    case Kind::Utf8:
+    case Kind::Fallback: return isValidUtf8(bytes.chars());
+    case Kind::SingleByte: return asciiAsIs_ && asciiLength(bytes.chars()) == bytes.size();
+    default: return false;
+  }
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -213,7 +193,7 @@ std::string TextDecoder::decode(ByteView bytes) const {
 void TextDecoder::decodeAppend(ByteView bytes, std::string& out) const {
   switch (kind_) {
     case Kind::Binary: out.append(bytes.chars()); return;
-    case Kind::SingleByte: return appendSingleByte(bytes, *singleByte_, out);
+    case Kind::SingleByte: return appendSingleByte(bytes, *singleByte_, asciiAsIs_, out);
     case Kind::Utf8: return appendUtf8Text(bytes, nullptr, out);
     case Kind::Fallback: return appendUtf8Text(bytes, singleByte_, out);
     case Kind::Ucs2: return appendUcs2(bytes, out);

@@ -30,6 +30,10 @@ class TextDecoder {
   // '?', as the server shows them; nothing is cut at a zero byte.
   std::string decode(ByteView bytes) const;
   void decodeAppend(ByteView bytes, std::string& out) const;
+  // True when the bytes are already the UTF-8 text they decode to: valid
+  // UTF-8 of the UTF-8 sets, ASCII of the sets that hold it as is. Such text
+  // can be written out as it is stored.
+  bool isOwnText(ByteView bytes) const;
 
   const std::string& charsetName() const { return name_; }
 
@@ -42,6 +46,7 @@ class TextDecoder {
   std::string name_;
   Kind kind_ = Kind::Fallback;
   const charset_tables::SingleByteSet* singleByte_ = nullptr;
+  bool asciiAsIs_ = false;
   const charset_tables::MultiByteSet* multiByte_ = nullptr;
   std::unique_ptr<SystemConverter> system_;
 };

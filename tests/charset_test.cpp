@@ -46,6 +46,28 @@ TEST(Charset, TextAfterLongAsciiRuns) {
     EXPECT_EQ(decode("utf8mb4", ascii + "\xC3\xA9" "b"), ascii + "é" "b") << run;
     EXPECT_EQ(decode("utf8mb4", ascii + "\xC3" + ascii), ascii + "?" + ascii) << run;
     EXPECT_EQ(decode("", ascii + "\xE9"), ascii + "\xC3\xA9") << run;
+    EXPECT_EQ(decode("latin1", ascii + "\xE9" + ascii), ascii + "é" + ascii) << run;
+    // swe7 holds letters where ASCII has brackets and '@'.
+    EXPECT_EQ(decode("swe7", ascii + "[@" + ascii), ascii + "ÄÉ" + ascii) << run;
+  }
+}
+
+// Text that is already its own UTF-8 is written out as stored; any other
+// text must go through its set's decoding.
+TEST(Charset, TextThatIsItsOwnUtf8) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    bool own;
+  } cases[] = {
+      {"utf8mb4", "caf\xC3\xA9 \xF0\x9F\x98\x80", true}, {"utf8mb4", "caf\xE9", false},
+      {"utf8mb3", "", true},                              {"latin1", "plain text", true},
+      {"latin1", "caf\xE9", false},                       {"swe7", "plain text", false},
+      {"ucs2", std::string("\0a", 2), false},             {"sjis", "plain", false},
+      {"binary", "plain", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextDecoder(c.charset).isOwnText(ByteView(c.bytes)), c.own) << c.charset << ' ' << c.bytes;
   }
 }
 
