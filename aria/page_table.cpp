@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "myisam/myi_state.h"
 #include "tabledef/row_pieces.h"
@@ -67,6 +68,8 @@ bool ariaPageChecksumHolds(ByteView page, uint64_t pageNumber) {
   return crc == le32(page, body);
 }
 
+constexpr const char* kPiecesTooShort = "the row's pieces hold fewer bytes than its fields";
+
 // The bytes of a row after its always-stored columns and field lengths: the
 // rest of the head piece, then what its extents hold, in order.
 class AriaPageTable::RowData {
@@ -74,15 +77,17 @@ class AriaPageTable::RowData {
   RowData(ByteView head, ByteView extents, const std::vector<size_t>& starts)
       : head_(head), extents_(extents), starts_(starts) {}
 
-  // A field whole: in the head while everything so far was and it fits there.
-  Result<ByteView> field(size_t n) {
+  // A field whole: in the head while everything so far was and it fits
+  // there. None when the pieces run out first (kPiecesTooShort): asked for
+  // every field of every row, so no reason is built on the way.
+  std::optional<ByteView> field(size_t n) {
     if (!inExtents_ && head_.size() - at_ >= n) return fromHead(n);
     inExtents_ = true;
     return fromExtents(n);
   }
 
   // A BLOB: in the head where it fits whole there, else from an extent's start.
-  Result<ByteView> blob(size_t n) {
+  std::optional<ByteView> blob(size_t n) {
     if (!inExtents_ && head_.size() - at_ >= n) return fromHead(n);
     if (inExtents_) {
       const auto next = std::lower_bound(starts_.begin(), starts_.end(), position_);
@@ -98,8 +103,8 @@ class AriaPageTable::RowData {
     at_ += n;
     return v;
   }
-  Result<ByteView> fromExtents(size_t n) {
-    if (extents_.size() - position_ < n) return damaged("the row's pieces hold fewer bytes than its fields");
+  std::optional<ByteView> fromExtents(size_t n) {
+    if (extents_.size() - position_ < n) return std::nullopt;
     const ByteView v = extents_.sub(position_, n);
     position_ += n;
     return v;
@@ -285,7 +290,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         const auto n = length(c.length > 255 ? 2 : 1);
         if (!n || *n > c.length) return damaged("the length of a CHAR value is damaged");
         auto value = data.field(*n);
-        if (!value) return value.failure();
+        if (!value) return damaged(kPiecesTooShort);
         std::copy(value->data(), value->data() + value->size(), to);
         break;
       }
@@ -294,7 +299,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         const auto n = length(c.fillLength == 1 ? 1 : 2);
         if (!n || *n + c.fillLength > c.length) return damaged("the length of a VARCHAR value is damaged");
         auto value = data.field(*n);
-        if (!value) return value.failure();
+        if (!value) return damaged(kPiecesTooShort);
         storeLittleEndian(to, uint32_t(*n), c.fillLength);
         std::copy(value->data(), value->data() + value->size(), to + c.fillLength);
         break;
@@ -305,7 +310,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         const auto n = length(lengthBytes);
         if (!n || lengthBytes == 0 || lengthBytes > 4) return damaged("the length of a BLOB value is damaged");
         auto value = data.blob(*n);
-        if (!value) return value.failure();
+        if (!value) return damaged(kPiecesTooShort);
         storeLittleEndian(to, uint32_t(*n), lengthBytes);
         blobs_.emplace_back(c.offset, *value);
         break;
@@ -313,7 +318,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
       default: {
         if (empty) break;  // all zeros
         auto value = data.field(c.length);
-        if (!value) return value.failure();
+        if (!value) return damaged(kPiecesTooShort);
         std::copy(value->data(), value->data() + value->size(), to);
       }
     }
