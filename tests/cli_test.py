@@ -1342,7 +1342,11 @@ class ProgressAndStop(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="tavrin-stop-") as out:
             p = subprocess.Popen([RECOVER, "save", data("long_save"), "long", "--script", out], stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-            time.sleep(0.3)
+            # Stopped once the script is being written (under its temporary
+            # name): a fixed wait may outlast the whole save on a fast machine.
+            deadline = time.monotonic() + 60
+            while not os.listdir(out) and p.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.001)
             p.send_signal(signal.SIGINT)
             said, err = (b.decode() for b in p.communicate(timeout=120))
             self.assertEqual(p.returncode, 1, err)
