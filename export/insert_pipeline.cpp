@@ -8,7 +8,8 @@
 
 namespace tavrin {
 
-// The statements (or LOAD DATA blocks) of one batch.
+// The statements (or LOAD DATA blocks) of a run of rows (a batch, or a
+// part of a piece), each row counted in the statement it ends in.
 struct FormattedRows {
   struct Statement {
     std::string text;
@@ -16,32 +17,44 @@ struct FormattedRows {
   };
   std::vector<Statement> statements;
   uint64_t unreadable = 0;
+  // The statement being filled, and the rows in it so far.
+  std::string open;
+  uint64_t pending = 0;
 };
 
 namespace {
 
-// The statements (or data blocks) of one batch; each row counted in the
-// one it ends in. `terminator` is what the writer ends each with.
+// Makes a formatter's rows into statements; `terminator` is what the
+// writer ends each with.
 template <class Writer>
-FormattedRows format(const RowBatch& batch, ValueRenderer& renderer, Writer& writer, size_t terminator) {
-  FormattedRows formatted;
-  std::string out;
-  uint64_t pending = 0;
-  auto flush = [&] {
-    out.resize(out.size() - terminator);
-    formatted.statements.push_back({std::move(out), pending});
-    out.clear();
-  };
-  batch.forEach([&](const RowValues& row) {
-    if (!writer.addRow(out, renderer.decode(row), renderer.decoder())) ++formatted.unreadable;
-    const bool full = !out.empty();
-    if (full) flush();
-    pending = full ? 1 : pending + 1;
-  });
-  writer.finish(out);
-  if (!out.empty()) flush();
-  return formatted;
-}
+class StatementMaker {
+ public:
+  StatementMaker(ValueRenderer& renderer, Writer& writer, size_t terminator)
+      : renderer_(renderer), writer_(writer), terminator_(terminator) {}
+
+  void add(const RowValues& row, FormattedRows& formatted) {
+    if (!writer_.addRow(formatted.open, renderer_.decode(row), renderer_.decoder())) ++formatted.unreadable;
+    // A statement that is full comes out before the row that did not fit.
+    if (!formatted.open.empty()) flush(formatted);
+    ++formatted.pending;
+  }
+  void finish(FormattedRows& formatted) {
+    writer_.finish(formatted.open);
+    if (!formatted.open.empty()) flush(formatted);
+  }
+
+ private:
+  void flush(FormattedRows& formatted) const {
+    formatted.open.resize(formatted.open.size() - terminator_);
+    formatted.statements.push_back({std::move(formatted.open), formatted.pending});
+    formatted.open.clear();
+    formatted.pending = 0;
+  }
+
+  ValueRenderer& renderer_;
+  Writer& writer_;
+  size_t terminator_;
+};
 
 }  // namespace
 
@@ -64,8 +77,8 @@ std::string InsertPipeline::loadStatement() const {
   return LoadDataWriter::statement(tableName_, names(), ValueDecoder(table_, catalogue_), columns_);
 }
 
-PipelineEnd InsertPipeline::run(const Walk& walk, const Send& send, const std::function<bool()>& stopRequested) const {
-  return runWith(walk, stopRequested, [&](Exchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
+PipelineEnd InsertPipeline::run(const Rows& rows, const Send& send, const std::function<bool()>& stopRequested) const {
+  return runWith(rows, stopRequested, [&](Exchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
     for (FormattedRows f; exchange.next(f);) {
       for (const FormattedRows::Statement& s : f.statements) {
         Status sent = send(s.text, s.rows);
@@ -83,9 +96,9 @@ PipelineEnd InsertPipeline::run(const Walk& walk, const Send& send, const std::f
   });
 }
 
-PipelineEnd InsertPipeline::runLoads(const Walk& walk, const Load& load, size_t bytesPerLoad,
+PipelineEnd InsertPipeline::runLoads(const Rows& rows, const Load& load, size_t bytesPerLoad,
                                      const std::function<bool()>& stopRequested) const {
-  return runWith(walk, stopRequested, [&](Exchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
+  return runWith(rows, stopRequested, [&](Exchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
     // The blocks of the batch at hand, handed out one at a time.
     FormattedRows batch;
     size_t nextBlock = 0;
@@ -136,7 +149,7 @@ PipelineEnd InsertPipeline::runLoads(const Walk& walk, const Load& load, size_t 
   });
 }
 
-PipelineEnd InsertPipeline::runWith(const Walk& walk, const std::function<bool()>& stopRequested,
+PipelineEnd InsertPipeline::runWith(const Rows& rows, const std::function<bool()>& stopRequested,
                                     const std::function<void(Exchange&, PipelineEnd&, std::mutex&)>& sendAll) const {
   PipelineEnd end;
   std::mutex endMutex;
@@ -146,19 +159,28 @@ PipelineEnd InsertPipeline::runWith(const Walk& walk, const std::function<bool()
   std::vector<ValueRenderer> renderers;
   std::vector<LoadDataWriter> loadWriters;
   std::vector<SqlInsertWriter> insertWriters;
+  std::vector<StatementMaker<LoadDataWriter>> loadMakers;
+  std::vector<StatementMaker<SqlInsertWriter>> insertMakers;
   for (unsigned f = 0; f < formatters_; ++f) {
     renderers.emplace_back(table_, catalogue_, TextForm{true, 0, utc});
     loadWriters.emplace_back(columns_, utc);
     insertWriters.emplace_back(tableName_, names, columns_, utc);
   }
-  end.walk = runRowPipeline<FormattedRows>(
-      walk, formatters_,
-      [&](unsigned f, const RowBatch& batch, FormattedRows& out) {
-        // Each statement ends with the ";\n" the sender does not send.
-        out = form_ == RowsForm::LoadData ? format(batch, renderers[f], loadWriters[f], 0)
-                                          : format(batch, renderers[f], insertWriters[f], 2);
+  for (unsigned f = 0; f < formatters_; ++f) {
+    // Each statement ends with the ";\n" the sender does not send.
+    loadMakers.emplace_back(renderers[f], loadWriters[f], 0);
+    insertMakers.emplace_back(renderers[f], insertWriters[f], 2);
+  }
+  const bool loads = form_ == RowsForm::LoadData;
+  const RowsFormat<FormattedRows> format{
+      [&](unsigned f, const RowValues& row, FormattedRows& out) {
+        loads ? loadMakers[f].add(row, out) : insertMakers[f].add(row, out);
       },
-      [&](Exchange& exchange) { sendAll(exchange, end, endMutex); }, stopRequested);
+      [&](unsigned f, FormattedRows& out) { loads ? loadMakers[f].finish(out) : insertMakers[f].finish(out); }};
+  const auto consume = [&](Exchange& exchange) { sendAll(exchange, end, endMutex); };
+  end.walk = rows.pieces ? runPiecedPipeline<FormattedRows>(*rows.pieces, formatters_, format, consume, stopRequested)
+                         : runRowPipeline<FormattedRows>(rows.walk, formatters_, format.forBatches(), consume,
+                                                         stopRequested);
   return end;
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 // The rows of a table as multi-row INSERT statements, or as the data of
 // LOAD DATA, made by several threads at once while the rows are read and
-// sent: the reader copies rows into batches, formatters turn each batch
-// into statements or data, and one sender hands them on in row order.
+// sent: a table that can be read in pieces is read and formatted piece by
+// piece on every formatter's thread; any other is walked on one thread
+// that copies its rows into batches for the formatters. One sender hands
+// the statements on in row order.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "tabledef/collation_catalogue.h"
+#include "tabledef/row_pieces.h"
 #include "tabledef/row_pipeline.h"
 #include "tabledef/row_values.h"
 #include "tabledef/table_definition.h"
@@ -32,6 +36,12 @@ enum class RowsForm { Insert, LoadData };
 class InsertPipeline {
  public:
   using Walk = PipelineWalk;
+  // The rows to send: the table's pieces where it can be read in pieces,
+  // else (or for what follows a piece that left its plan) the walk.
+  struct Rows {
+    Walk walk;
+    std::unique_ptr<TablePieces> pieces;
+  };
   // Takes one statement (without a terminator), or one load's data, holding `rows` rows.
   using Send = std::function<Status(std::string_view statement, uint64_t rows)>;
 
@@ -44,7 +54,7 @@ class InsertPipeline {
 
   // Runs the walk to its end, or until `stopRequested` says yes or a
   // statement is refused.
-  PipelineEnd run(const Walk& walk, const Send& send, const std::function<bool()>& stopRequested) const;
+  PipelineEnd run(const Rows& rows, const Send& send, const std::function<bool()>& stopRequested) const;
 
   // The LOAD DATA form: `load` runs one LOAD DATA whose data it takes from
   // `next` as the server asks for it (false: the load has all it gets), so
@@ -52,13 +62,13 @@ class InsertPipeline {
   // until it holds `bytesPerLoad`; loads follow until the rows end.
   using NextBlock = std::function<bool(std::string& block, uint64_t& rows)>;
   using Load = std::function<Status(const NextBlock& next)>;
-  PipelineEnd runLoads(const Walk& walk, const Load& load, size_t bytesPerLoad,
+  PipelineEnd runLoads(const Rows& rows, const Load& load, size_t bytesPerLoad,
                        const std::function<bool()>& stopRequested) const;
 
  private:
   using Exchange = RowExchange<FormattedRows>;
   std::vector<std::string> names() const;
-  PipelineEnd runWith(const Walk& walk, const std::function<bool()>& stopRequested,
+  PipelineEnd runWith(const Rows& rows, const std::function<bool()>& stopRequested,
                       const std::function<void(Exchange&, PipelineEnd&, std::mutex&)>& sendAll) const;
 
   const TableDefinition& table_;

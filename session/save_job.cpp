@@ -526,8 +526,14 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
   // statements than by LOAD DATA (0.8 of its time), and a CSV table's text
   // values keep that path too.
   const bool load = server && server->takesLoadData() && definition.engineCode == kEngineInnodb;
-  const InsertPipeline::Walk walk = [&](const RowSink& sink, const std::function<bool()>& stop) {
-    return readAllRows(table.rows(), sink, ReadOptions{true, deleted}, stop);
+  // Read in pieces on every core where the table can be; each run of the
+  // rows gets pieces of its own.
+  const ReadOptions options{true, deleted};
+  const auto rows = [&] {
+    return InsertPipeline::Rows{[&](const RowSink& sink, const std::function<bool()>& stop) {
+                                  return readAllRows(table.rows(), sink, options, stop);
+                                },
+                                table.rows().pieces(options, kPieceBytes)};
   };
   const auto stop = [this] { return stopped(); };
   const auto pipeline = [&](RowsForm form) {
@@ -536,7 +542,7 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
   };
   const auto insert = [&] {
     return pipeline(RowsForm::Insert).run(
-        walk,
+        rows(),
         [&](std::string_view statement, uint64_t rows) {
           Status sent = target.execute(statement, StatementKind::Rows);
           if (sent) reportProgress(database.name, name, work.sent += rows, rows);
@@ -549,7 +555,7 @@ Status SaveJob::sendRows(StatementTarget& target, ServerConnection* server, cons
     const InsertPipeline loads = pipeline(RowsForm::LoadData);
     const std::string statement = loads.loadStatement();
     end = loads.runLoads(
-        walk,
+        rows(),
         [&](const InsertPipeline::NextBlock& next) {
           return server->loadData(statement, [&](std::string& block, uint64_t& rows) {
             if (!next(block, rows)) return false;

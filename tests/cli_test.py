@@ -1342,10 +1342,16 @@ class ProgressAndStop(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="tavrin-stop-") as out:
             p = subprocess.Popen([RECOVER, "save", data("long_save"), "long", "--script", out], stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-            # Stopped once the script is being written (under its temporary
-            # name): a fixed wait may outlast the whole save on a fast machine.
+            # Stopped once rows are being written to the script (under its
+            # temporary name), a megabyte of its 110: a fixed wait may outlast
+            # the whole save on a fast machine.
+            def written():
+                try:
+                    return sum(os.path.getsize(os.path.join(out, name)) for name in os.listdir(out))
+                except FileNotFoundError:  # renamed or removed as it was looked at
+                    return 0
             deadline = time.monotonic() + 60
-            while not os.listdir(out) and p.poll() is None and time.monotonic() < deadline:
+            while written() < 1 << 20 and p.poll() is None and time.monotonic() < deadline:
                 time.sleep(0.001)
             p.send_signal(signal.SIGINT)
             said, err = (b.decode() for b in p.communicate(timeout=120))
