@@ -1,7 +1,6 @@
 #include "render/temporal_text.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "render/number_text.h"
 #include "tabledef/field_layout.h"
@@ -13,19 +12,9 @@ namespace {
 // Writes `value` with at least `width` digits at `p` (room for 20 digits or
 // `width`, whichever is more); returns the end.
 char* putPadded(char* p, uint64_t value, size_t width) {
-  // A field that fits its width (as all but a damaged year do) is written
-  // two digits at a time; nothing is of width 0.
-  static constexpr uint64_t kLimits[] = {0, 10, 100, 1000, 10000, 100000, 1000000};
-  if (width < std::size(kLimits) && value < kLimits[width]) return putDigits(p, value, uint32_t(width));
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = char('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (size_t i = n; i < width; ++i) *p++ = '0';
-  while (n > 0) *p++ = digits[--n];
-  return p;
+  uint32_t digits = 1;
+  for (uint64_t rest = value / 10; rest > 0; rest /= 10) ++digits;
+  return putDigits(p, value, std::max(digits, uint32_t(width)));
 }
 
 char* putFraction(char* p, uint32_t microsecond, uint32_t digits) {

@@ -167,7 +167,7 @@ TextDecoder::TextDecoder(std::string_view charsetName) : name_(charsetName) {
     }
   }
   if (kind_ == Kind::Fallback) singleByte_ = singleByteSet("latin1");
-  asciiAsIs_ = kind_ == Kind::Utf8 || kind_ == Kind::Fallback || (singleByte_ && holdsAsciiAsIs(*singleByte_));
+  asciiAsIs_ = kind_ == Kind::SingleByte && holdsAsciiAsIs(*singleByte_);
 }
 
 bool TextDecoder::isOwnText(ByteView bytes) const {
