@@ -78,21 +78,38 @@ std::string InsertPipeline::loadStatement() const {
 }
 
 PipelineEnd InsertPipeline::run(const Rows& rows, const Send& send, const std::function<bool()>& stopRequested) const {
+  const SqlInsertWriter filler(tableName_, names(), columns_, TimeZone::utc());
   return runWith(rows, stopRequested, [&](Exchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
+    // The statement held back to take rows of the next while they fit.
+    FormattedRows::Statement held;
+    const auto sendHeld = [&] {
+      if (held.text.empty()) return true;
+      Status sent = send(held.text, held.rows);
+      std::lock_guard<std::mutex> lock(endMutex);
+      if (!sent) {
+        end.failure = sent;
+        exchange.abandon();
+        return false;
+      }
+      end.sent += held.rows;
+      held = {};
+      return true;
+    };
     for (FormattedRows f; exchange.next(f);) {
-      for (const FormattedRows::Statement& s : f.statements) {
-        Status sent = send(s.text, s.rows);
-        std::lock_guard<std::mutex> lock(endMutex);
-        if (!sent) {
-          end.failure = sent;
-          exchange.abandon();
-          return;
+      for (FormattedRows::Statement& s : f.statements) {
+        if (!held.text.empty()) {
+          const uint64_t moved = filler.moveRows(held.text, s.text);
+          held.rows += moved;
+          s.rows -= moved;
+          if (s.text.empty()) continue;
+          if (!sendHeld()) return;
         }
-        end.sent += s.rows;
+        held = std::move(s);
       }
       std::lock_guard<std::mutex> lock(endMutex);
       end.unreadable += f.unreadable;
     }
+    sendHeld();
   });
 }
 

@@ -1,5 +1,7 @@
 #include "export/sql_rows.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "render/value_text.h"
 #include "tabledef/definition_file.h"
@@ -34,8 +36,8 @@ std::string SqlInsertWriter::preamble() const {
 }
 
 bool SqlInsertWriter::addRow(std::string& out, const DecodedRow& row, const ValueDecoder& decoder) {
-  if (statement_.size() >= kInsertStatementBytes) finish(out);
-  statement_ += statement_.empty() ? prefix_ : ",\n";
+  const size_t before = statement_.size();
+  statement_ += before ? ",\n" : prefix_;
   bool whole = true;
   statement_.push_back('(');
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -47,6 +49,14 @@ bool SqlInsertWriter::addRow(std::string& out, const DecodedRow& row, const Valu
     }
   }
   statement_.push_back(')');
+  // A row that takes the statement past its size begins the next one.
+  if (before && statement_.size() > kInsertStatementBytes) {
+    const std::string moved = statement_.substr(before + 2);
+    statement_.resize(before);
+    finish(out);
+    statement_ += prefix_;
+    statement_ += moved;
+  }
   return whole;
 }
 
@@ -58,11 +68,36 @@ void SqlInsertWriter::finish(std::string& out) {
   if (out.empty()) {
     out.swap(statement_);
     statement_.clear();
-    statement_.reserve(kInsertStatementBytes + kInsertStatementBytes / 4);
+    statement_.reserve(kInsertStatementBytes + 2);
   } else {
     out += statement_;
     statement_.clear();
   }
+}
+
+uint64_t SqlInsertWriter::moveRows(std::string& statement, std::string& next) const {
+  constexpr std::string_view kSeparator = ",\n";
+  const std::string_view rows = std::string_view(next).substr(prefix_.size());
+  const size_t size = statement.size() + kSeparator.size();
+  if (size >= kInsertStatementBytes) return 0;
+  const size_t room = kInsertStatementBytes - size;
+  // The rows that fit end where a separator begins, or with the statement.
+  size_t end = rows.size();
+  if (end > room) {
+    const size_t newline = rows.rfind('\n', room + 1);
+    if (newline == std::string_view::npos || newline < kSeparator.size()) return 0;
+    end = newline + 1 - kSeparator.size();
+  }
+  const std::string_view moved = rows.substr(0, end);
+  statement += kSeparator;
+  statement += moved;
+  const uint64_t count = 1 + uint64_t(std::count(moved.begin(), moved.end(), '\n'));
+  if (end == rows.size()) {
+    next.clear();
+  } else {
+    next.erase(prefix_.size(), end + kSeparator.size());
+  }
+  return count;
 }
 
 }  // namespace tavrin

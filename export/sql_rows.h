@@ -1,8 +1,11 @@
 #pragma once
 // Rows as SQL INSERT statements that give them back to a server, several
-// rows to a statement while it stays below a size every server accepts:
-//   INSERT INTO `t` (`a`, `b`) VALUES (1, 'x'), (2, 'y');
+// rows to a statement while it stays below a size every server accepts,
+// one row to a line (a literal never holds a raw newline):
+//   INSERT INTO `t` (`a`, `b`) VALUES (1, 'x'),
+//   (2, 'y');
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,11 @@
 
 namespace tavrin {
 
-// Statements grow to about this size; a row longer than it stands alone.
-// A server's max_allowed_packet is 16 MiB unless set lower (1 MiB at least).
-inline constexpr size_t kInsertStatementBytes = 512 << 10;
+// Statements hold rows up to this size (without the terminator); a row
+// longer than it stands alone. As the server's own dumps, a little under
+// 1 MiB: a server's max_allowed_packet is 16 MiB unless set lower. Fewer,
+// fuller statements load faster.
+inline constexpr size_t kInsertStatementBytes = 1000 << 10;
 
 class SqlInsertWriter {
  public:
@@ -36,6 +41,12 @@ class SqlInsertWriter {
   bool addRow(std::string& out, const DecodedRow& row, const ValueDecoder& decoder);
   // Appends the statement of the rows not yet written.
   void finish(std::string& out);
+  // Moves rows from the start of `next`, a statement of this writer without
+  // its terminator, to the end of `statement` (one too) while they fit in
+  // it; `next` keeps the rest, empty when it gave them all. Returns the
+  // rows moved. Statements made apart (a table read in pieces ends one
+  // where a piece ends) are filled so as they are sent.
+  uint64_t moveRows(std::string& statement, std::string& next) const;
 
  private:
   std::string prefix_;  // INSERT INTO ... VALUES

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "base/path.h"
 #include "export/sql_definitions.h"
+#include "export/sql_rows.h"
 #include "export/sql_script.h"
 #include "session/save_job.h"
 #include "tabledef/trigger_definition.h"
@@ -190,6 +192,44 @@ TEST(SaveJob, RowsGoInStatementsAndStopLeavesTheRestUnsaved) {
   EXPECT_GT(lastNumber, 1u);
   EXPECT_EQ(lines["table unique_key"], "table inno.unique_key: not saved: the save was stopped");
   EXPECT_GT(seen, 0u);
+}
+
+// A table read in pieces on every core still goes in full statements: each
+// holds rows up to the size a statement may have, the rows of a piece's end
+// joined to those of the next piece's start, and every row once in order.
+TEST(SaveJob, RowsGoInFullStatementsAcrossPieces) {
+  Saving s("innodb_rows");
+  s.all("inno");
+  s.request.objects.erase(std::remove_if(s.request.objects.begin(), s.request.objects.end(),
+                                         [&](const NodeTarget& o) {
+                                           return o.kind != NodeTarget::Kind::Table ||
+                                                  s.session.tables[o.index].name != "big";
+                                         }),
+                          s.request.objects.end());
+  s.request.workers = 1;
+  EXPECT_EQ(linesByObject(s.run())["table big"], "table inno.big: saved, 120000 rows");
+  const std::string prefix = "INSERT INTO `big` (`id`, `label`, `amount`, `created`) VALUES ";
+  std::vector<std::string> statements;
+  for (const std::string& sent : s.server.sent) {
+    if (sent.starts_with(prefix)) statements.push_back(sent);
+  }
+  ASSERT_GT(statements.size(), 2u);
+  size_t nextId = 1;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const std::string& statement = statements[i];
+    EXPECT_LE(statement.size(), kInsertStatementBytes);
+    if (i + 1 < statements.size()) {
+      const std::string& next = statements[i + 1];
+      const size_t firstRow = next.find("),\n(") + 1 - prefix.size();
+      EXPECT_GT(statement.size() + 2 + firstRow, kInsertStatementBytes) << "statement " << i << " is not full";
+    }
+    for (size_t at = prefix.size(); at != std::string::npos; at = statement.find(",\n(", at + 1)) {
+      const size_t row = statement.find('(', at);
+      ASSERT_EQ(statement.substr(row, statement.find(',', row) - row), "(" + std::to_string(nextId)) << i;
+      ++nextId;
+    }
+  }
+  EXPECT_EQ(nextId, 120001u);
 }
 
 TEST(SaveJob, AScriptIsWrittenWholeOrNotAtAll) {
