@@ -9,6 +9,13 @@
 
 namespace tavrin {
 
+namespace {
+
+// Between two rows of a statement: the only raw newline in it.
+constexpr std::string_view kRowSeparator = ",\n";
+
+}  // namespace
+
 SqlInsertWriter::SqlInsertWriter(const std::string& table, const std::vector<std::string>& names,
                                  std::vector<size_t> columns, TimeZone zone)
     : columns_(std::move(columns)), zone_(std::move(zone)) {
@@ -37,7 +44,7 @@ std::string SqlInsertWriter::preamble() const {
 
 bool SqlInsertWriter::addRow(std::string& out, const DecodedRow& row, const ValueDecoder& decoder) {
   const size_t before = statement_.size();
-  statement_ += before ? ",\n" : prefix_;
+  statement_ += before ? kRowSeparator : prefix_;
   bool whole = true;
   statement_.push_back('(');
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -51,7 +58,7 @@ bool SqlInsertWriter::addRow(std::string& out, const DecodedRow& row, const Valu
   statement_.push_back(')');
   // A row that takes the statement past its size begins the next one.
   if (before && statement_.size() > kInsertStatementBytes) {
-    const std::string moved = statement_.substr(before + 2);
+    const std::string moved = statement_.substr(before + kRowSeparator.size());
     statement_.resize(before);
     finish(out);
     statement_ += prefix_;
@@ -76,26 +83,25 @@ void SqlInsertWriter::finish(std::string& out) {
 }
 
 uint64_t SqlInsertWriter::moveRows(std::string& statement, std::string& next) const {
-  constexpr std::string_view kSeparator = ",\n";
   const std::string_view rows = std::string_view(next).substr(prefix_.size());
-  const size_t size = statement.size() + kSeparator.size();
+  const size_t size = statement.size() + kRowSeparator.size();
   if (size >= kInsertStatementBytes) return 0;
   const size_t room = kInsertStatementBytes - size;
   // The rows that fit end where a separator begins, or with the statement.
   size_t end = rows.size();
   if (end > room) {
     const size_t newline = rows.rfind('\n', room + 1);
-    if (newline == std::string_view::npos || newline < kSeparator.size()) return 0;
-    end = newline + 1 - kSeparator.size();
+    if (newline == std::string_view::npos || newline < kRowSeparator.size()) return 0;
+    end = newline + 1 - kRowSeparator.size();
   }
   const std::string_view moved = rows.substr(0, end);
-  statement += kSeparator;
+  statement += kRowSeparator;
   statement += moved;
   const uint64_t count = 1 + uint64_t(std::count(moved.begin(), moved.end(), '\n'));
   if (end == rows.size()) {
     next.clear();
   } else {
-    next.erase(prefix_.size(), end + kSeparator.size());
+    next.erase(prefix_.size(), end + kRowSeparator.size());
   }
   return count;
 }

@@ -45,7 +45,7 @@ class SqlInsertWriter {
   // its terminator, to the end of `statement` (one too) while they fit in
   // it; `next` keeps the rest, empty when it gave them all. Returns the
   // rows moved. Statements made apart (a table read in pieces ends one
-  // where a piece ends) are filled so as they are sent.
+  // where a piece ends) are filled this way as they are sent.
   uint64_t moveRows(std::string& statement, std::string& next) const;
 
  private:
