@@ -102,6 +102,8 @@ constexpr int kDoubleDigits = 17;
 // Beyond this many integer digits (for whole numbers) or leading zeros, the
 // exponent form is used.
 constexpr int kMaxPointForFixedForm = 15;  // DBL_DIG
+constexpr double kMaxWholeFloat = 1e6;    // 10^kFloatDigits
+constexpr double kMaxWholeDouble = 1e15;  // 10^kMaxPointForFixedForm, below 2^53
 
 constexpr uint32_t kPowers[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 constexpr uint32_t kLargestGroup = 999999999;
@@ -238,7 +240,14 @@ void appendReal(std::string& out, double value, bool singlePrecision, int32_t de
     out.push_back('0');
     return;
   }
-  const Digits d = significantDigits(std::fabs(value), singlePrecision ? kFloatDigits : kDoubleDigits);
+  const double magnitude = std::fabs(value);
+  // A whole number of no more digits than the type shows (and below the
+  // exponent form) is its own shortest digits: its integer text.
+  if (magnitude < (singlePrecision ? kMaxWholeFloat : kMaxWholeDouble) && magnitude == std::floor(magnitude)) {
+    appendInteger(out, int64_t(magnitude));
+    return;
+  }
+  const Digits d = significantDigits(magnitude, singlePrecision ? kFloatDigits : kDoubleDigits);
   const std::string_view digits = d.digits.view();
   const int len = int(digits.size());
   const bool fixedForm = d.point >= -kMaxPointForFixedForm + 1 && (d.point <= kMaxPointForFixedForm || len > d.point);

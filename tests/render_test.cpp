@@ -58,6 +58,13 @@ TEST(NumberText, FloatAndDoubleAsTheServerShowsThem) {
       {5e-324, false, kNotFixedDecimals, "5e-324"},
       {1.7976931348623157e308, false, kNotFixedDecimals, "1.7976931348623157e308"},
       {1234.5674, false, 3, "1234.567"},
+      // Whole numbers on either side of the widest shown in full.
+      {999999, true, kNotFixedDecimals, "999999"},
+      {1000000, true, kNotFixedDecimals, "1000000"},
+      {-42, false, kNotFixedDecimals, "-42"},
+      {100, false, kNotFixedDecimals, "100"},
+      {999999999999999.0, false, kNotFixedDecimals, "999999999999999"},
+      {1e15, false, kNotFixedDecimals, "1e15"},
   };
   for (const Case& c : cases) EXPECT_EQ(real(c.value, c.single, c.decimals), c.text) << c.value;
 }
