@@ -220,7 +220,7 @@ TEST(SaveJob, RowsGoInFullStatementsAcrossPieces) {
     EXPECT_LE(statement.size(), kInsertStatementBytes);
     if (i + 1 < statements.size()) {
       const std::string& next = statements[i + 1];
-      const size_t firstRow = next.find("),\n(") + 1 - prefix.size();
+      const size_t firstRow = std::min(next.find("),\n("), next.size() - 1) + 1 - prefix.size();
       EXPECT_GT(statement.size() + 2 + firstRow, kInsertStatementBytes) << "statement " << i << " is not full";
     }
     for (size_t at = prefix.size(); at != std::string::npos; at = statement.find(",\n(", at + 1)) {
