@@ -1311,13 +1311,16 @@ class ProgressAndStop(unittest.TestCase):
             self.assertEqual(status, 0, drawn)
             self.assertIn("\rsaving long.long_rows: table 1 of 1, ", drawn)
             # A line at most every 0.1 s, the rates from 0.5 s on: the seventh
-            # line has them, and the time left until the files are read. A
-            # fast machine may be done before.
+            # line has them, and the time left until the files are read. The
+            # read runs a few pieces per core ahead of the rows saved, so the
+            # files are still being read while half the rows are not yet
+            # saved. A fast machine may be past that, or done, before.
             lines = [line for line in drawn.split("\r") if " rows" in line]
             for line in lines[6:]:
                 self.assertRegex(line, r"[\d,]+ rows, [\d,]+ rows/s, [\d,]+ MiB/s(, (\d+ min )?\d+ s left)?\x1b\[K$")
-            if lines[6:]:
-                self.assertTrue(any(line.endswith(" s left\x1b[K") for line in lines[6:]), lines[6:])
+                rows = int(re.search(r"([\d,]+) rows,", line).group(1).replace(",", ""))
+                if rows < 500000:
+                    self.assertTrue(line.endswith(" s left\x1b[K"), line)
             self.assertTrue(drawn.endswith("\r\x1b[K"), repr(drawn[-80:]))  # the line cleared at the end
             self.assertIn("table long.long_rows: saved, 1000000 rows", said)
             status, _, drawn = recover_on_terminal("save", data("long_save"), "long", "--script", out, "--force",
