@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/bytes.h"
 
 namespace tavrin {
@@ -19,6 +21,24 @@ TEST(Bytes, IntegersOfEveryWidthAndOrder) {
   EXPECT_EQ(be48(v, 0), 0x010203040506ull);
   EXPECT_EQ(be56(v, 0), 0x01020304050607ull);
   EXPECT_EQ(be64(v, 0), 0x0102030405060708ull);
+}
+
+// Every width, whole or cut short by the view's end, and at an offset.
+TEST(Bytes, NumbersOfAWidthKnownOnlyWhenReading) {
+  const uint8_t b[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+  for (size_t width = 0; width <= 9; ++width) {
+    for (size_t size = 0; size <= sizeof b; ++size) {
+      const ByteView v(b, size);
+      uint64_t le = 0, be = 0;
+      const size_t taken = std::min({width, size_t(8), size > 1 ? size - 1 : 0});
+      for (size_t i = 0; i < taken; ++i) {
+        le |= uint64_t(b[1 + i]) << (8 * i);
+        be = be << 8 | b[1 + i];
+      }
+      EXPECT_EQ(leN(v, 1, width), le) << width << ' ' << size;
+      EXPECT_EQ(beN(v, 1, width), be) << width << ' ' << size;
+    }
+  }
 }
 
 TEST(Bytes, NothingIsReadOutsideTheView) {

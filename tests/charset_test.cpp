@@ -49,6 +49,10 @@ TEST(Charset, TextAfterLongAsciiRuns) {
     EXPECT_EQ(decode("latin1", ascii + "\xE9" + ascii), ascii + "é" + ascii) << run;
     // swe7 holds letters where ASCII has brackets and '@'.
     EXPECT_EQ(decode("swe7", ascii + "[@" + ascii), ascii + "ÄÉ" + ascii) << run;
+    const TextDecoder latin1("latin1"), utf8("utf8mb4");
+    EXPECT_TRUE(latin1.isOwnText(ByteView(ascii))) << run;
+    EXPECT_FALSE(latin1.isOwnText(ByteView(ascii + "\xE9"))) << run;
+    EXPECT_FALSE(utf8.isOwnText(ByteView(ascii + "\xC3"))) << run;
   }
 }
 
