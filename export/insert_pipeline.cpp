@@ -78,38 +78,27 @@ std::string InsertPipeline::loadStatement() const {
 }
 
 PipelineEnd InsertPipeline::run(const Rows& rows, const Send& send, const std::function<bool()>& stopRequested) const {
-  const SqlInsertWriter filler(tableName_, names(), columns_, TimeZone::utc());
+  const SqlInsertWriter writer(tableName_, names(), columns_, TimeZone::utc());
   return runWith(rows, stopRequested, [&](Exchange& exchange, PipelineEnd& end, std::mutex& endMutex) {
-    // The statement held back to take rows of the next while they fit.
-    FormattedRows::Statement held;
-    const auto sendHeld = [&] {
-      if (held.text.empty()) return true;
-      Status sent = send(held.text, held.rows);
+    StatementFiller filler(writer, [&](std::string_view statement, uint64_t count) {
+      Status sent = send(statement, count);
       std::lock_guard<std::mutex> lock(endMutex);
       if (!sent) {
         end.failure = sent;
         exchange.abandon();
         return false;
       }
-      end.sent += held.rows;
-      held = {};
+      end.sent += count;
       return true;
-    };
+    });
     for (FormattedRows f; exchange.next(f);) {
       for (FormattedRows::Statement& s : f.statements) {
-        if (!held.text.empty()) {
-          const uint64_t moved = filler.moveRows(held.text, s.text);
-          held.rows += moved;
-          s.rows -= moved;
-          if (s.text.empty()) continue;
-          if (!sendHeld()) return;
-        }
-        held = std::move(s);
+        if (!filler.add(std::move(s.text), s.rows)) return;
       }
       std::lock_guard<std::mutex> lock(endMutex);
       end.unreadable += f.unreadable;
     }
-    sendHeld();
+    filler.finish();
   });
 }
 
@@ -184,9 +173,9 @@ PipelineEnd InsertPipeline::runWith(const Rows& rows, const std::function<bool()
     insertWriters.emplace_back(tableName_, names, columns_, utc);
   }
   for (unsigned f = 0; f < formatters_; ++f) {
-    // Each statement ends with the ";\n" the sender does not send.
+    // Each statement ends with the kStatementEnd the sender does not send.
     loadMakers.emplace_back(renderers[f], loadWriters[f], 0);
-    insertMakers.emplace_back(renderers[f], insertWriters[f], 2);
+    insertMakers.emplace_back(renderers[f], insertWriters[f], kStatementEnd.size());
   }
   const bool loads = form_ == RowsForm::LoadData;
   const RowsFormat<FormattedRows> format{

@@ -69,7 +69,7 @@ bool SqlInsertWriter::addRow(std::string& out, const DecodedRow& row, const Valu
 
 void SqlInsertWriter::finish(std::string& out) {
   if (statement_.empty()) return;
-  statement_ += ";\n";
+  statement_ += kStatementEnd;
   // A full statement is handed over whole rather than copied; the next one
   // gets room for its size at once.
   if (out.empty()) {
@@ -104,6 +104,42 @@ uint64_t SqlInsertWriter::moveRows(std::string& statement, std::string& next) co
     next.erase(prefix_.size(), end + kRowSeparator.size());
   }
   return count;
+}
+
+std::vector<std::string_view> SqlInsertWriter::statementsIn(std::string_view text) const {
+  std::vector<std::string_view> statements;
+  // A statement's end follows its names, which are not looked into.
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find(kStatementEnd, std::min(at + prefix_.size(), text.size()));
+    if (end == std::string_view::npos) {
+      statements.push_back(text.substr(at));
+      break;
+    }
+    statements.push_back(text.substr(at, end - at));
+    at = end + kStatementEnd.size();
+  }
+  return statements;
+}
+
+bool StatementFiller::add(std::string statement, uint64_t rows) {
+  if (!held_.empty()) {
+    const uint64_t moved = writer_.moveRows(held_, statement);
+    heldRows_ += moved;
+    rows -= moved;
+    if (statement.empty()) return true;
+    if (!finish()) return false;
+  }
+  held_ = std::move(statement);
+  heldRows_ = rows;
+  return true;
+}
+
+bool StatementFiller::finish() {
+  if (held_.empty()) return true;
+  const bool taken = emit_(held_, heldRows_);
+  held_.clear();
+  heldRows_ = 0;
+  return taken;
 }
 
 }  // namespace tavrin

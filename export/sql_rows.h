@@ -6,7 +6,9 @@
 //   (2, 'y');
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -15,6 +17,9 @@
 #include "render/value_decoder.h"
 
 namespace tavrin {
+
+// What ends each statement.
+inline constexpr std::string_view kStatementEnd = ";\n";
 
 // Statements hold rows up to this size (without the terminator); a row
 // longer than it stands alone. As the server's own dumps, a little under
@@ -47,12 +52,37 @@ class SqlInsertWriter {
   // rows moved. Statements made apart (a table read in pieces ends one
   // where a piece ends) are filled this way as they are sent.
   uint64_t moveRows(std::string& statement, std::string& next) const;
+  // The statements of `text`, whole statements of this writer each ended
+  // by kStatementEnd, without it.
+  std::vector<std::string_view> statementsIn(std::string_view text) const;
 
  private:
   std::string prefix_;  // INSERT INTO ... VALUES
   std::vector<size_t> columns_;
   TimeZone zone_;
   std::string statement_;  // the rows of the statement being filled
+};
+
+// Hands on statements made apart (a table read in pieces ends one where a
+// piece ends) each filled with the rows at the start of the next while they
+// fit: as full as one writer would have made them.
+class StatementFiller {
+ public:
+  // Takes a full statement, without its end, and its rows; false stops the filling.
+  using Emit = std::function<bool(std::string_view statement, uint64_t rows)>;
+  StatementFiller(const SqlInsertWriter& writer, Emit emit) : writer_(writer), emit_(std::move(emit)) {}
+
+  // A statement of the writer, without its end; false when one handed on was refused.
+  bool add(std::string statement, uint64_t rows);
+  // Hands on the statement held back; false when it was refused.
+  bool finish();
+
+ private:
+  const SqlInsertWriter& writer_;
+  Emit emit_;
+  // The statement held back to take rows of the next.
+  std::string held_;
+  uint64_t heldRows_ = 0;
 };
 
 }  // namespace tavrin

@@ -61,6 +61,7 @@ class RowTextMaker {
     if (format_ == RowFormat::Sql) inserts_.finish(out);
   }
   const DamageReport& implausibleValues() const { return renderer_.implausibleValues(); }
+  const SqlInsertWriter& inserts() const { return inserts_; }
 
  private:
   // SQL statements carry every value in full.
@@ -127,6 +128,24 @@ WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const 
   return end;
 }
 
+// Every row as INSERT statements, each filled with the rows at the start of
+// the next as it is written: a batch or a piece of the table ends the
+// statement its maker fills.
+WalkEnd writeAllStatements(TableRows& table, std::vector<RowTextMaker>& makers, const RowsRequest& request,
+                           const std::function<void(std::string_view)>& write) {
+  const SqlInsertWriter& writer = makers[0].inserts();
+  StatementFiller filler(writer, [&](std::string_view statement, uint64_t) {
+    write(statement);
+    write(kStatementEnd);
+    return true;
+  });
+  WalkEnd end = writeAllRows(table, makers, request, [&](std::string_view text) {
+    for (std::string_view statement : writer.statementsIn(text)) filler.add(std::string(statement), 0);
+  });
+  filler.finish();
+  return end;
+}
+
 // One page of rows, a row's text written at a time.
 Result<WalkEnd> writePage(TableRows& table, RowTextMaker& maker, const RowsRequest& request,
                           const std::function<void(std::string_view)>& write) {
@@ -153,8 +172,9 @@ Result<WalkEnd> writeRows(TableRows& table, const std::string& tableName, const 
   auto head = makers[0].head(table);
   if (!head) return head.failure();
   write(*head);
-  auto walked = request.page == 0 ? Result<WalkEnd>(writeAllRows(table, makers, request, write))
-                                  : writePage(table, makers[0], request, write);
+  auto walked = request.page != 0                ? writePage(table, makers[0], request, write)
+                : request.format == RowFormat::Sql ? Result<WalkEnd>(writeAllStatements(table, makers, request, write))
+                                                   : Result<WalkEnd>(writeAllRows(table, makers, request, write));
   if (walked) {
     for (const RowTextMaker& maker : makers) walked->passedOver.merge(maker.implausibleValues());
   }

@@ -499,6 +499,14 @@ class InnodbRows(unittest.TestCase):
         statements = {self.rows(data("innodb_rows"), "inno", "big", "--all", "--format", "sql", "--threads", threads)[1]
                       for threads in ("1", "2", "5")}
         self.assertEqual(len(statements), 1)
+        # Each statement is filled with the rows of the next while they fit,
+        # wherever a batch or a piece of the table ended it.
+        inserts = [s for s in statements.pop().split(b";\n") if s.startswith(b"INSERT")]
+        self.assertGreater(len(inserts), 2)
+        head = inserts[0].index(b" VALUES ") + len(b" VALUES ")
+        for held, following in zip(inserts, inserts[1:]):
+            self.assertLessEqual(len(held), 1000 << 10)
+            self.assertGreater(len(held) + len(b",\n") + len(following[head:].split(b",\n")[0]), 1000 << 10)
 
     def test_every_page_size(self):
         for size in ("4k", "8k", "32k", "64k"):
