@@ -14,6 +14,20 @@ namespace {
 // Between two rows of a statement: the only raw newline in it.
 constexpr std::string_view kRowSeparator = ",\n";
 
+// The bytes of `rows` (the rows of a statement, without its head) that a
+// statement of `size` bytes takes after a separator while it stays within
+// its size: whole rows, all of them or none.
+size_t fittingRows(size_t size, std::string_view rows) {
+  size += kRowSeparator.size();
+  if (size >= kInsertStatementBytes) return 0;
+  const size_t room = kInsertStatementBytes - size;
+  if (rows.size() <= room) return rows.size();
+  // The rows that fit end where a separator begins.
+  const size_t newline = rows.rfind('\n', room + 1);
+  if (newline == std::string_view::npos || newline < kRowSeparator.size()) return 0;
+  return newline + 1 - kRowSeparator.size();
+}
+
 }  // namespace
 
 SqlInsertWriter::SqlInsertWriter(const std::string& table, const std::vector<std::string>& names,
@@ -84,16 +98,8 @@ void SqlInsertWriter::finish(std::string& out) {
 
 uint64_t SqlInsertWriter::moveRows(std::string& statement, std::string& next) const {
   const std::string_view rows = std::string_view(next).substr(prefix_.size());
-  const size_t size = statement.size() + kRowSeparator.size();
-  if (size >= kInsertStatementBytes) return 0;
-  const size_t room = kInsertStatementBytes - size;
-  // The rows that fit end where a separator begins, or with the statement.
-  size_t end = rows.size();
-  if (end > room) {
-    const size_t newline = rows.rfind('\n', room + 1);
-    if (newline == std::string_view::npos || newline < kRowSeparator.size()) return 0;
-    end = newline + 1 - kRowSeparator.size();
-  }
+  const size_t end = fittingRows(statement.size(), rows);
+  if (end == 0) return 0;
   const std::string_view moved = rows.substr(0, end);
   statement += kRowSeparator;
   statement += moved;
@@ -104,21 +110,6 @@ uint64_t SqlInsertWriter::moveRows(std::string& statement, std::string& next) co
     next.erase(prefix_.size(), end + kRowSeparator.size());
   }
   return count;
-}
-
-std::vector<std::string_view> SqlInsertWriter::statementsIn(std::string_view text) const {
-  std::vector<std::string_view> statements;
-  // A statement's end follows its names, which are not looked into.
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find(kStatementEnd, std::min(at + prefix_.size(), text.size()));
-    if (end == std::string_view::npos) {
-      statements.push_back(text.substr(at));
-      break;
-    }
-    statements.push_back(text.substr(at, end - at));
-    at = end + kStatementEnd.size();
-  }
-  return statements;
 }
 
 bool StatementFiller::add(std::string statement, uint64_t rows) {
@@ -140,6 +131,43 @@ bool StatementFiller::finish() {
   held_.clear();
   heldRows_ = 0;
   return taken;
+}
+
+void StatementStream::add(std::string_view text) {
+  // A statement's end follows its names, which are not looked into.
+  const size_t head = writer_.prefix().size();
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(kStatementEnd, std::min(at + head, text.size()));
+    if (end == std::string_view::npos) end = text.size();
+    addStatement(text.substr(at, end - at));
+    at = end + kStatementEnd.size();
+  }
+}
+
+void StatementStream::addStatement(std::string_view statement) {
+  const std::string_view rows = statement.substr(std::min(writer_.prefix().size(), statement.size()));
+  const size_t fit = open_ ? fittingRows(open_, rows) : 0;
+  if (fit) {
+    write_(kRowSeparator);
+    write_(rows.substr(0, fit));
+    open_ += kRowSeparator.size() + fit;
+    if (fit == rows.size()) return;
+  }
+  finish();
+  if (fit) {
+    const std::string_view rest = rows.substr(fit + kRowSeparator.size());
+    write_(writer_.prefix());
+    write_(rest);
+    open_ = writer_.prefix().size() + rest.size();
+  } else {
+    write_(statement);
+    open_ = statement.size();
+  }
+}
+
+void StatementStream::finish() {
+  if (open_) write_(kStatementEnd);
+  open_ = 0;
 }
 
 }  // namespace tavrin

@@ -52,9 +52,8 @@ class SqlInsertWriter {
   // rows moved. Statements made apart (a table read in pieces ends one
   // where a piece ends) are filled this way as they are sent.
   uint64_t moveRows(std::string& statement, std::string& next) const;
-  // The statements of `text`, whole statements of this writer each ended
-  // by kStatementEnd, without it.
-  std::vector<std::string_view> statementsIn(std::string_view text) const;
+  // What each statement starts with: INSERT INTO ... VALUES.
+  std::string_view prefix() const { return prefix_; }
 
  private:
   std::string prefix_;  // INSERT INTO ... VALUES
@@ -83,6 +82,27 @@ class StatementFiller {
   // The statement held back to take rows of the next.
   std::string held_;
   uint64_t heldRows_ = 0;
+};
+
+// Writes statements made apart as one stream of statements, each filled
+// with the rows at the start of the next while they fit. Nothing is held
+// back or copied: what is written are parts of the text given.
+class StatementStream {
+ public:
+  StatementStream(const SqlInsertWriter& writer, std::function<void(std::string_view)> write)
+      : writer_(writer), write_(std::move(write)) {}
+
+  // Whole statements of the writer, each ended by kStatementEnd.
+  void add(std::string_view text);
+  // Ends the statement still open.
+  void finish();
+
+ private:
+  void addStatement(std::string_view statement);
+
+  const SqlInsertWriter& writer_;
+  std::function<void(std::string_view)> write_;
+  size_t open_ = 0;  // bytes of the statement written and not yet ended
 };
 
 }  // namespace tavrin

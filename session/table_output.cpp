@@ -133,16 +133,9 @@ WalkEnd writeAllRows(TableRows& table, std::vector<RowTextMaker>& makers, const 
 // statement its maker fills.
 WalkEnd writeAllStatements(TableRows& table, std::vector<RowTextMaker>& makers, const RowsRequest& request,
                            const std::function<void(std::string_view)>& write) {
-  const SqlInsertWriter& writer = makers[0].inserts();
-  StatementFiller filler(writer, [&](std::string_view statement, uint64_t) {
-    write(statement);
-    write(kStatementEnd);
-    return true;
-  });
-  WalkEnd end = writeAllRows(table, makers, request, [&](std::string_view text) {
-    for (std::string_view statement : writer.statementsIn(text)) filler.add(std::string(statement), 0);
-  });
-  filler.finish();
+  StatementStream statements(makers[0].inserts(), write);
+  WalkEnd end = writeAllRows(table, makers, request, [&](std::string_view text) { statements.add(text); });
+  statements.finish();
   return end;
 }
 

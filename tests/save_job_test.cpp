@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "base/path.h"
 #include "export/sql_definitions.h"
@@ -311,6 +312,66 @@ TEST(SaveStatements, AScriptPicksADelimiterTheTriggerDoesNotHold) {
   EXPECT_FALSE((*again)->complete(false));
   EXPECT_NE(test::readText(path).find("from 'here'"), std::string::npos);
   EXPECT_EQ(listFolder(out.path())->size(), 1u);
+}
+
+// Statements made apart (where a batch or a piece of a table ended) go out
+// filled with the rows of the next while they fit, whole rows only; a
+// stream of text and a sender holding statements make the same ones.
+TEST(SaveStatements, StatementsMadeApartAreFilledWithTheRowsOfTheNext) {
+  const SqlInsertWriter writer("t", {"a"}, {0}, TimeZone::utc());
+  const std::string head(writer.prefix());
+  const auto statement = [&](std::vector<std::string> rows) {
+    std::string text = head;
+    for (size_t i = 0; i < rows.size(); ++i) text += (i ? ",\n" : "") + rows[i];
+    return text;
+  };
+  // A row that leaves room in its statement for `room` more bytes.
+  const auto leaving = [&](size_t room) { return "(" + std::string(kInsertStatementBytes - head.size() - room - 2, 'x') + ")"; };
+  const struct {
+    const char* what;
+    std::vector<std::string> statements, expected;
+  } cases[] = {
+      {"small ones join", {statement({"(1)"}), statement({"(2)", "(3)"}), statement({"(4)"})},
+       {statement({"(1)", "(2)", "(3)", "(4)"})}},
+      {"a row that does not fit begins the next", {statement({leaving(6)}), statement({"(2)", "(3)"})},
+       {statement({leaving(6), "(2)"}), statement({"(3)"})}},
+      {"exactly full", {statement({leaving(5)}), statement({"(2)"})}, {statement({leaving(5), "(2)"})}},
+      {"a row longer than a statement stands alone",
+       {statement({"(1)"}), statement({leaving(0) + "yy"}), statement({"(3)"})},
+       {statement({"(1)"}), statement({leaving(0) + "yy"}), statement({"(3)"})}},
+  };
+  for (const auto& c : cases) {
+    std::string expected;
+    for (const std::string& e : c.expected) expected += e + std::string(kStatementEnd);
+    // The text in pieces of one statement and all at once.
+    for (bool oneText : {false, true}) {
+      std::string streamed, text;
+      StatementStream stream(writer, [&](std::string_view part) { streamed += part; });
+      for (const std::string& s : c.statements) {
+        text += s + std::string(kStatementEnd);
+        if (!oneText) stream.add(std::exchange(text, {}));
+      }
+      stream.add(text);
+      stream.finish();
+      EXPECT_EQ(streamed, expected) << c.what << ' ' << oneText;
+    }
+    std::string sent;
+    uint64_t rows = 0;
+    StatementFiller filler(writer, [&](std::string_view s, uint64_t count) {
+      sent += std::string(s) + std::string(kStatementEnd);
+      rows += count;
+      return true;
+    });
+    uint64_t given = 0;
+    for (const std::string& s : c.statements) {
+      const uint64_t count = 1 + uint64_t(std::count(s.begin(), s.end(), '\n'));
+      given += count;
+      filler.add(s, count);
+    }
+    filler.finish();
+    EXPECT_EQ(sent, expected) << c.what;
+    EXPECT_EQ(rows, given) << c.what;
+  }
 }
 
 }  // namespace
