@@ -4,7 +4,8 @@
 
 namespace tavrin {
 
-FileWindow::FileWindow(const ReadOnlyFile& file, size_t windowSize) : file_(file), windowSize_(windowSize) {}
+FileWindow::FileWindow(const ReadOnlyFile& file, size_t windowSize)
+    : file_(file), windowSize_(windowSize), nextSize_(std::min(windowSize, kFirstWindowSize)) {}
 
 ByteView FileWindow::view(uint64_t offset, size_t length) {
   if (offset >= file_.size()) return {};
@@ -17,7 +18,8 @@ ByteView FileWindow::view(uint64_t offset, size_t length) {
     return ByteView(large_);
   }
   // No larger than what is left of the file: a small table's walk fills no megabyte.
-  uint64_t wanted = std::min<uint64_t>(windowSize_, file_.size() - offset);
+  uint64_t wanted = std::min<uint64_t>(std::max(length, nextSize_), file_.size() - offset);
+  nextSize_ = std::min(2 * nextSize_, windowSize_);
   if (offset < end_) wanted = std::min(wanted, std::max<uint64_t>(length, end_ - offset));
   window_.resize(size_t(wanted));
   window_.resize(file_.readAt(offset, window_.data(), size_t(wanted)));

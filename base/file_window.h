@@ -10,6 +10,12 @@
 
 namespace tavrin {
 
+// The first window is small and each next one twice the last, up to the
+// window size: a page of rows is read without a megabyte's memory touched
+// (each new page of it a fault, slow in a virtual machine), and a long
+// walk soon reads a megabyte at a time.
+inline constexpr size_t kFirstWindowSize = 64 << 10;
+
 class FileWindow {
  public:
   explicit FileWindow(const ReadOnlyFile& file, size_t windowSize = 1 << 20);
@@ -31,6 +37,7 @@ class FileWindow {
  private:
   const ReadOnlyFile& file_;
   size_t windowSize_;
+  size_t nextSize_;  // of the next window
   std::vector<uint8_t> window_;
   uint64_t windowStart_ = 0;
   uint64_t end_ = UINT64_MAX;

@@ -2,7 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "base/file.h"
+#include "base/file_window.h"
 #include "base/path.h"
 #include "test_support.h"
 
@@ -59,6 +65,42 @@ TEST(File, ReadsSayHowManyBytesTheyGot) {
   auto opened = ReadOnlyFile::open(fifo);
   EXPECT_FALSE(opened);
   EXPECT_EQ(opened.reason(), fifo + " is not a regular file");
+}
+
+// Windows start small and grow; wherever a view starts and however long it
+// is (past a window, past the window size, past the end), it holds the file's bytes.
+TEST(File, WindowsGiveTheFileBytesWhereverAViewFalls) {
+  test::ScratchFolder folder;
+  std::string bytes(3 * (1 << 20) + 12345, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+  auto file = ReadOnlyFile::open(folder.write("f", bytes));
+  ASSERT_TRUE(file) << file.reason();
+  const auto expect = [&](FileWindow& window, uint64_t offset, size_t length) {
+    const ByteView view = window.view(offset, length);
+    const size_t held = offset < bytes.size() ? std::min<size_t>(length, bytes.size() - offset) : 0;
+    ASSERT_EQ(view.size(), held) << offset << ' ' << length;
+    EXPECT_EQ(view.chars(), std::string_view(bytes).substr(std::min<size_t>(offset, bytes.size()), held)) << offset;
+  };
+  // Reads longer than the first windows and than the window size, then a
+  // walk of short records, then the long reads again.
+  const std::vector<std::pair<uint64_t, size_t>> longReads = {
+      {100, 200000}, {5, 3}, {70000, 1 << 20}, {1000, (1 << 20) + 1}, {bytes.size() - 10, 100}, {bytes.size(), 1}};
+  FileWindow window(*file);
+  for (const auto& [offset, length] : longReads) expect(window, offset, length);
+  uint64_t at = 0;
+  for (size_t step = 1; at < (1 << 21); step = step % 4999 + 17) {
+    expect(window, at, step);
+    at += step;
+  }
+  for (const auto& [offset, length] : longReads) expect(window, offset, length);
+  // A window smaller than the first size, and one stopped at a range's end.
+  FileWindow small(*file, 100);
+  expect(small, 50, 100);
+  expect(small, 140, 30);
+  FileWindow ranged(*file);
+  ranged.readUpTo(1000);
+  expect(ranged, 990, 20);
+  expect(ranged, 10, 50);
 }
 
 TEST(File, ReadOnlyFilesOpen) {
