@@ -96,25 +96,26 @@ void SqlInsertWriter::finish(std::string& out) {
   }
 }
 
-uint64_t SqlInsertWriter::moveRows(std::string& statement, std::string& next) const {
-  const std::string_view rows = std::string_view(next).substr(prefix_.size());
-  const size_t end = fittingRows(statement.size(), rows);
+uint64_t StatementFiller::moveRows(std::string& next) {
+  const size_t head = writer_.prefix().size();
+  const std::string_view rows = std::string_view(next).substr(head);
+  const size_t end = fittingRows(held_.size(), rows);
   if (end == 0) return 0;
   const std::string_view moved = rows.substr(0, end);
-  statement += kRowSeparator;
-  statement += moved;
+  held_ += kRowSeparator;
+  held_ += moved;
   const uint64_t count = 1 + uint64_t(std::count(moved.begin(), moved.end(), '\n'));
   if (end == rows.size()) {
     next.clear();
   } else {
-    next.erase(prefix_.size(), end + kRowSeparator.size());
+    next.erase(head, end + kRowSeparator.size());
   }
   return count;
 }
 
 bool StatementFiller::add(std::string statement, uint64_t rows) {
   if (!held_.empty()) {
-    const uint64_t moved = writer_.moveRows(held_, statement);
+    const uint64_t moved = moveRows(statement);
     heldRows_ += moved;
     rows -= moved;
     if (statement.empty()) return true;

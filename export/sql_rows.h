@@ -46,12 +46,6 @@ class SqlInsertWriter {
   bool addRow(std::string& out, const DecodedRow& row, const ValueDecoder& decoder);
   // Appends the statement of the rows not yet written.
   void finish(std::string& out);
-  // Moves rows from the start of `next`, a statement of this writer without
-  // its terminator, to the end of `statement` (one too) while they fit in
-  // it; `next` keeps the rest, empty when it gave them all. Returns the
-  // rows moved. Statements made apart (a table read in pieces ends one
-  // where a piece ends) are filled this way as they are sent.
-  uint64_t moveRows(std::string& statement, std::string& next) const;
   // What each statement starts with: INSERT INTO ... VALUES.
   std::string_view prefix() const { return prefix_; }
 
@@ -77,6 +71,11 @@ class StatementFiller {
   bool finish();
 
  private:
+  // Moves rows from the start of `next` to the end of the statement held
+  // while they fit; `next` keeps the rest, empty when it gave them all.
+  // Returns the rows moved.
+  uint64_t moveRows(std::string& next);
+
   const SqlInsertWriter& writer_;
   Emit emit_;
   // The statement held back to take rows of the next.
