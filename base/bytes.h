@@ -93,6 +93,26 @@ inline uint64_t beN(ByteView v, size_t offset, size_t width) {
   return value;
 }
 
+// Copies `n` bytes that do not overlap. The few bytes of most values (an
+// integer, a date, a short name) go in two moves each instead of a call:
+// rows copy millions of them.
+inline void copyBytes(void* destination, const void* source, size_t n) {
+  auto* to = static_cast<uint8_t*>(destination);
+  const auto* from = static_cast<const uint8_t*>(source);
+  const auto move2 = [&]<class Word>(Word) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+  };
+  if (n >= 8 && n <= 16) return move2(uint64_t{});
+  if (n >= 4 && n < 8) return move2(uint32_t{});
+  if (n >= 2 && n < 4) return move2(uint16_t{});
+  if (n == 1) *to = *from;
+  else if (n > 16) std::memcpy(to, from, n);
+}
+
 // True when every byte of the view is zero (or it is empty): space never written.
 inline bool isAllZero(ByteView v) {
   for (size_t i = 0; i < v.size(); ++i) {

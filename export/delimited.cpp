@@ -35,7 +35,13 @@ size_t escapeFreeBytes(std::string_view text) {
   for (; i + sizeof(Block) <= text.size(); i += sizeof(Block)) {
     if (blockNeedsEscape(text.data() + i)) return i;
   }
-  while (i < text.size() && !tsvEscape(text[i])) ++i;
+  // The last bytes, fewer than a block, looked at as one padded with spaces.
+  if (i < text.size()) {
+    char tail[sizeof(Block)];
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, text.data() + i, text.size() - i);
+    if (!blockNeedsEscape(tail)) return text.size();
+  }
   return i;
 }
 

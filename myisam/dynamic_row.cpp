@@ -121,7 +121,7 @@ constexpr Misfit kRunsPastEnd = "a row's columns run past its end";
 Misfit unpackWhole(PackedRow& row, uint8_t* out, uint32_t length) {
   if (row.left() < row.minimum || row.left() < int64_t(length)) return kRunsPastEnd;
   row.minimum -= length;
-  std::copy(row.here(), row.here() + length, out);
+  copyBytes(out, row.here(), length);
   row.p += length;
   return kFits;
 }
@@ -151,7 +151,7 @@ Misfit unpackVarchar(PackedRow& row, uint8_t* out, uint32_t length) {
   out[0] = uint8_t(valueLength);
   if (!oneByte) out[1] = uint8_t(valueLength >> 8);
   if (row.left() < int64_t(valueLength)) return kRunsPastEnd;
-  std::copy(row.here(), row.here() + valueLength, out + (oneByte ? 1 : 2));
+  copyBytes(out + (oneByte ? 1 : 2), row.here(), valueLength);
   row.p += valueLength;
   --row.minimum;
   return kFits;
@@ -181,11 +181,11 @@ Misfit unpackSpaceStripped(PackedRow& row, uint8_t* out, uint32_t length, bool t
     return kRunsPastEnd;
   }
   if (trailing) {
-    std::copy(row.here(), row.here() + stored, out);
+    copyBytes(out, row.here(), stored);
     std::fill(out + stored, out + length, ' ');
   } else {
     std::fill(out, out + length - stored, ' ');
-    std::copy(row.here(), row.here() + stored, out + length - stored);
+    copyBytes(out + length - stored, row.here(), stored);
   }
   row.p += stored;
   return kFits;
@@ -201,7 +201,7 @@ Misfit unpackBlob(PackedRow& row, uint32_t length, size_t at, RowImage& image) {
       row.left() - int64_t(sizeBytes) - int64_t(blobLength) < row.minimum) {
     return "a BLOB runs past the end of its row";
   }
-  std::copy(row.here(), row.here() + sizeBytes, image.bytes.data() + at);
+  copyBytes(image.bytes.data() + at, row.here(), sizeBytes);
   image.blobs.emplace_back(uint32_t(at), row.bytes.sub(row.p + sizeBytes, size_t(blobLength)));
   row.p += sizeBytes + size_t(blobLength);
   return kFits;
@@ -215,7 +215,7 @@ Misfit unpackUnflagged(PackedRow& row, const MyisamColumnDef& column, size_t at,
   const uint32_t length = column.length;
   if (column.type == SkipEndSpace || column.type == SkipPreSpace) --row.minimum;
   if (int64_t(length) > row.left() || row.minimum + int64_t(length) > row.left()) return kRunsPastEnd;
-  std::copy(row.here(), row.here() + length, image.bytes.data() + at);
+  copyBytes(image.bytes.data() + at, row.here(), length);
   row.p += length;
   return kFits;
 }
@@ -231,6 +231,7 @@ Misfit unpackColumn(PackedRow& row, ColumnFlags& flags, const MyisamColumnDef& c
     return unpackSpaceStripped(row, out, column.length, column.type == SkipEndSpace);
   }
   // A set flag of a BLOB or a zero-skipped column: the value is empty or zero.
+  std::fill(out, out + column.length, 0);
   return kFits;
 }
 
@@ -245,7 +246,9 @@ uint32_t decodeBlockHeader(ByteView h, BlockInfo& info) {
 }
 
 Status unpackDynamicRow(ByteView from, const MyisamState& state, RowImage& image) {
-  image.bytes.assign(state.recordLength, 0);
+  // Every byte a value is read from is written below: the image is not
+  // cleared first (a row's image is hundreds of bytes, most rows short).
+  image.bytes.resize(state.recordLength);
   image.blobs.clear();
   if (from.size() < state.minPackLength) return damaged("a row is shorter than the table's shortest row");
   if (from.size() < state.packBits) return damaged("a row is shorter than its column flags");
@@ -257,6 +260,7 @@ Status unpackDynamicRow(ByteView from, const MyisamState& state, RowImage& image
     if (Misfit misfit = unpackColumn(row, flags, column, to, image)) return damaged(misfit);
     to += column.length;
   }
+  std::fill(image.bytes.begin() + std::ptrdiff_t(std::min(to, image.bytes.size())), image.bytes.end(), 0);
   // The server takes a row only when its columns use every byte of it.
   const size_t checksumBytes = (state.options & MyisamOption::Checksum) ? 1 : 0;
   if (row.p + checksumBytes != from.size()) return damaged("a row's columns do not fill it");

@@ -56,6 +56,11 @@ class DigitText {
     char buffer[16];
     append(std::string_view(buffer, size_t(putDigits(buffer, x, std::min<uint32_t>(width, sizeof buffer)) - buffer)));
   }
+  // `x` without zeros in front.
+  void appendNumber(uint32_t x) {
+    char buffer[16];
+    append(std::string_view(buffer, size_t(std::to_chars(buffer, buffer + sizeof buffer, x).ptr - buffer)));
+  }
   void pop() { --size_; }
   std::string_view view() const { return {text_, size_}; }
 
@@ -76,12 +81,12 @@ Digits scientific(double magnitude, int precision /* -1: shortest */) {
   auto r = precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific)
                          : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
                                          precision - 1);
-  std::string_view text(buffer, size_t(r.ptr - buffer));
-  size_t e = text.find('e');
+  // "d.ddde+XX", or "de+XX" for a single digit.
+  const std::string_view text(buffer, size_t(r.ptr - buffer));
+  const size_t e = text.find('e');
   Digits d;
-  for (char c : text.substr(0, e)) {
-    if (c != '.') d.digits.push(c);
-  }
+  d.digits.push(text[0]);
+  if (e > 2) d.digits.append(text.substr(2, e - 2));
   int exponent = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
   d.point = exponent + 1;
@@ -151,31 +156,40 @@ class DecimalGroups {
 };
 
 // A group of nine digits; false when it holds a larger number.
-bool readWholeGroup(DecimalGroups& groups, DigitText& digits) {
-  const uint32_t x = groups.next(4);
-  if (x > kLargestGroup) return false;
-  digits.appendGroup(x, 9);
-  return true;
+bool readWholeGroup(DecimalGroups& groups, uint32_t& x) {
+  x = groups.next(4);
+  return x <= kLargestGroup;
 }
 
-// The integer digits, zeros in front as stored; false when a group holds more
-// digits than it may.
+// The integer digits without zeros in front ("0" when all are), from the
+// groups as stored; false when a group holds more digits than it may. The
+// first group that is not zero is written as a number, each after it as
+// its nine digits.
 bool readIntegerDigits(DecimalGroups& groups, uint32_t intg, DigitText& digits) {
+  bool leading = true;
   if (uint32_t lead = intg % 9; lead > 0) {
     const uint32_t x = groups.next(kDecimalGroupBytes[lead]);
     if (x >= kPowers[lead] * 10) return false;  // one digit more than declared is accepted
-    digits.appendGroup(x, lead + (x >= kPowers[lead] ? 1 : 0));
+    if (x) digits.appendNumber(x);
+    leading = x == 0;
   }
   for (uint32_t i = 0; i < intg / 9; ++i) {
-    if (!readWholeGroup(groups, digits)) return false;
+    uint32_t x;
+    if (!readWholeGroup(groups, x)) return false;
+    if (!leading) digits.appendGroup(x, 9);
+    else if (x) digits.appendNumber(x);
+    leading = leading && x == 0;
   }
+  if (leading) digits.push('0');
   return true;
 }
 
 // The `frac` decimals; false when a group holds more digits than it may.
 bool readFractionDigits(DecimalGroups& groups, uint32_t frac, DigitText& digits) {
   for (uint32_t i = 0; i < frac / 9; ++i) {
-    if (!readWholeGroup(groups, digits)) return false;
+    uint32_t x;
+    if (!readWholeGroup(groups, x)) return false;
+    digits.appendGroup(x, 9);
   }
   if (uint32_t trail = frac % 9; trail > 0) {
     const uint32_t x = groups.next(kDecimalGroupBytes[trail]);
@@ -185,19 +199,19 @@ bool readFractionDigits(DecimalGroups& groups, uint32_t frac, DigitText& digits)
   return true;
 }
 
-// The sign, unless the value is zero, the integer digits without leading
-// zeros, and the decimals.
+// The sign, unless the value is zero, the integer digits and the decimals,
+// put together on the stack and appended once.
 void appendDecimalText(std::string& out, bool negative, std::string_view intDigits, std::string_view fracDigits,
                        int32_t scale) {
-  const size_t firstDigit = intDigits.find_first_not_of('0');
-  intDigits = firstDigit == std::string_view::npos ? "0" : intDigits.substr(firstDigit);
   const bool isZero = intDigits == "0" && fracDigits.find_first_not_of('0') == std::string_view::npos;
-  if (negative && !isZero) out.push_back('-');
-  out += intDigits;
+  DigitText text;
+  if (negative && !isZero) text.push('-');
+  text.append(intDigits);
   if (scale > 0) {
-    out.push_back('.');
-    out += fracDigits;
+    text.push('.');
+    text.append(fracDigits);
   }
+  out += text.view();
 }
 
 }  // namespace

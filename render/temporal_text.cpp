@@ -1,6 +1,7 @@
 #include "render/temporal_text.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "render/number_text.h"
 #include "tabledef/field_layout.h"
@@ -9,9 +10,13 @@ namespace tavrin {
 
 namespace {
 
+constexpr uint32_t kPowers[kMaxFractionalDigits + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
 // Writes `value` with at least `width` digits at `p` (room for 20 digits or
 // `width`, whichever is more); returns the end.
 char* putPadded(char* p, uint64_t value, size_t width) {
+  // Most fields fit their width: a month in two digits, a year in four.
+  if (width < std::size(kPowers) && value < kPowers[width]) return putDigits(p, value, uint32_t(width));
   uint32_t digits = 1;
   for (uint64_t rest = value / 10; rest > 0; rest /= 10) ++digits;
   return putDigits(p, value, std::max(digits, uint32_t(width)));
@@ -46,8 +51,6 @@ char* putTime(char* p, const CalendarTime& t, uint32_t digits) {
 
 // Room for a date and a time of any field values, fraction included.
 constexpr size_t kTemporalTextRoom = 160;
-
-constexpr uint32_t kPowers[kMaxFractionalDigits + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
 // The fractional part that follows the whole seconds of the 5.6 layouts:
 // (digits + 1) / 2 bytes, big-endian, counting units of 10^-2, 10^-4 or 10^-6.

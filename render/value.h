@@ -47,8 +47,21 @@ struct Value {
 
 // False for a date or time no server stores (month 13, minute 62, a TIME
 // past 838 hours...): the bytes are damaged, or read by another table's
-// definition. Such a value is still shown as its bytes give it.
-bool isPlausible(const Value& v);
+// definition. Such a value is still shown as its bytes give it. Inline: it
+// is asked of every value of every row.
+inline bool isPlausible(const Value& v) {
+  // Most values are no date or time: they pass before any field is looked at.
+  const CalendarTime& t = v.time;
+  const auto clock = [&t] { return t.minute <= 59 && t.second <= 59 && t.microsecond <= 999999; };
+  const auto calendar = [&t] { return t.year <= 9999 && t.month <= 12 && t.day <= 31; };
+  switch (v.kind) {
+    case ValueKind::Date: return calendar();
+    case ValueKind::DateTime: return calendar() && clock() && t.hour <= 23;
+    case ValueKind::Time: return clock() && t.hour <= 838;
+    case ValueKind::Timestamp: return v.integer >= 0 && v.integer <= int64_t(UINT32_MAX) && t.microsecond <= 999999;
+    default: return true;
+  }
+}
 
 // The values of one row, one per column of the table; text values point
 // into `arena`, which the row owns.

@@ -458,18 +458,4 @@ bool ValueDecoder::decodeText(const Column& c, std::string_view text, Value& v, 
   }
 }
 
-bool isPlausible(const Value& v) {
-  // Most values are no date or time: they pass before any field is looked at.
-  const CalendarTime& t = v.time;
-  const auto clock = [&t] { return t.minute <= 59 && t.second <= 59 && t.microsecond <= 999999; };
-  const auto calendar = [&t] { return t.year <= 9999 && t.month <= 12 && t.day <= 31; };
-  switch (v.kind) {
-    case ValueKind::Date: return calendar();
-    case ValueKind::DateTime: return calendar() && clock() && t.hour <= 23;
-    case ValueKind::Time: return clock() && t.hour <= 838;
-    case ValueKind::Timestamp: return v.integer >= 0 && v.integer <= int64_t(UINT32_MAX) && t.microsecond <= 999999;
-    default: return true;
-  }
-}
-
 }  // namespace tavrin

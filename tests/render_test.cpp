@@ -93,6 +93,12 @@ TEST(NumberText, BinaryDecimals) {
       {{0xA7, 0x10}, 3, 0, "0"},     // two are not
       {{0x80, 0x00, 0x00, 0x00, 0x3B, 0x9A, 0xCA, 0x00}, 18, 0, "0"},  // a group of 10^9
       {{0x80, 0x00}, 10, 2, "0.00"},  // cut short
+      // Zeros in front of the first digit, in a group of nine or more.
+      {{0x80, 0, 0, 0, 0, 0, 0, 0, 5}, 20, 0, "5"},
+      {{0x80, 0, 0, 0, 1, 0, 0, 0, 0}, 20, 0, "1000000000"},
+      {{0x7F, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, 20, 0, "-1000000000"},
+      {{0x81, 0, 0, 0, 0, 0, 0, 0, 7}, 20, 0, "1000000000000000007"},
+      {{0x80, 0, 0, 0, 0, 0, 0, 3}, 18, 9, "0.000000003"},
   };
   for (const Case& c : cases) {
     std::string out;
