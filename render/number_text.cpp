@@ -219,13 +219,13 @@ void appendDecimalText(std::string& out, bool negative, std::string_view intDigi
 void appendInteger(std::string& out, int64_t value) {
   char buffer[24];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, r.ptr);
+  out.append(buffer, size_t(r.ptr - buffer));
 }
 
 void appendUnsigned(std::string& out, uint64_t value) {
   char buffer[24];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, r.ptr);
+  out.append(buffer, size_t(r.ptr - buffer));
 }
 
 void appendFloatExactly(std::string& out, float value) {
@@ -235,7 +235,7 @@ void appendFloatExactly(std::string& out, float value) {
   }
   char buffer[32];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, r.ptr);
+  out.append(buffer, size_t(r.ptr - buffer));
 }
 
 void appendReal(std::string& out, double value, bool singlePrecision, int32_t decimals) {
@@ -246,7 +246,7 @@ void appendReal(std::string& out, double value, bool singlePrecision, int32_t de
   if (decimals < kNotFixedDecimals) {
     char buffer[400];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.append(buffer, r.ptr);
+    out.append(buffer, size_t(r.ptr - buffer));
     return;
   }
   if (std::signbit(value)) out.push_back('-');
