@@ -166,19 +166,24 @@ bool readWholeGroup(DecimalGroups& groups, uint32_t& x) {
 // first group that is not zero is written as a number, each after it as
 // its nine digits.
 bool readIntegerDigits(DecimalGroups& groups, uint32_t intg, DigitText& digits) {
-  bool leading = true;
+  bool leading = true;  // no digit written yet
+  const auto put = [&](uint32_t x) {
+    if (!leading) {
+      digits.appendGroup(x, 9);
+    } else if (x) {
+      digits.appendNumber(x);
+      leading = false;
+    }
+  };
   if (uint32_t lead = intg % 9; lead > 0) {
     const uint32_t x = groups.next(kDecimalGroupBytes[lead]);
     if (x >= kPowers[lead] * 10) return false;  // one digit more than declared is accepted
-    if (x) digits.appendNumber(x);
-    leading = x == 0;
+    put(x);
   }
   for (uint32_t i = 0; i < intg / 9; ++i) {
     uint32_t x;
     if (!readWholeGroup(groups, x)) return false;
-    if (!leading) digits.appendGroup(x, 9);
-    else if (x) digits.appendNumber(x);
-    leading = leading && x == 0;
+    put(x);
   }
   if (leading) digits.push('0');
   return true;
