@@ -11,7 +11,7 @@ ByteView FileWindow::view(uint64_t offset, size_t length) {
   if (offset >= file_.size()) return {};
   length = size_t(std::min<uint64_t>(length, file_.size() - offset));
   if (holds(offset, length)) {
-    return ByteView(window_.data() + (offset - windowStart_), length);
+    return ByteView(window_.get() + (offset - windowStart_), length);
   }
   if (length > windowSize_) {
     large_ = file_.readAt(offset, length);
@@ -21,10 +21,13 @@ ByteView FileWindow::view(uint64_t offset, size_t length) {
   uint64_t wanted = std::min<uint64_t>(std::max(length, nextSize_), file_.size() - offset);
   nextSize_ = std::min(2 * nextSize_, windowSize_);
   if (offset < end_) wanted = std::min(wanted, std::max<uint64_t>(length, end_ - offset));
-  window_.resize(size_t(wanted));
-  window_.resize(file_.readAt(offset, window_.data(), size_t(wanted)));
+  if (wanted > windowCapacity_) {
+    windowCapacity_ = size_t(std::min<uint64_t>(windowSize_, file_.size()));
+    window_ = std::make_unique_for_overwrite<uint8_t[]>(windowCapacity_);
+  }
+  windowBytes_ = file_.readAt(offset, window_.get(), size_t(wanted));
   windowStart_ = offset;
-  return ByteView(window_.data(), std::min(length, window_.size()));
+  return ByteView(window_.get(), std::min(length, windowBytes_));
 }
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 // records do not cost one system call each.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/bytes.h"
@@ -25,7 +26,7 @@ class FileWindow {
   ByteView view(uint64_t offset, size_t length);
   // Whether the window at hand holds `length` bytes at `offset`.
   bool holds(uint64_t offset, size_t length) const {
-    return offset >= windowStart_ && offset + length <= windowStart_ + window_.size();
+    return offset >= windowStart_ && offset + length <= windowStart_ + windowBytes_;
   }
 
   uint64_t fileSize() const { return file_.size(); }
@@ -38,7 +39,12 @@ class FileWindow {
   const ReadOnlyFile& file_;
   size_t windowSize_;
   size_t nextSize_;  // of the next window
-  std::vector<uint8_t> window_;
+  // Taken once at the largest size the file needs and never cleared: pages
+  // are touched only as windows are read into them, and a shorter window
+  // after a longer one costs nothing.
+  std::unique_ptr<uint8_t[]> window_;
+  size_t windowCapacity_ = 0;
+  size_t windowBytes_ = 0;  // read into the window at hand
   uint64_t windowStart_ = 0;
   uint64_t end_ = UINT64_MAX;
   std::vector<uint8_t> large_;  // reads longer than the window

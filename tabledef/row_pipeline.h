@@ -139,17 +139,19 @@ class RowExchange {
     }
   }
   // Batches and outputs done with go back to be filled again: memory once
-  // touched is reused, and no large block is grown afresh for every batch.
+  // touched is reused, and no large block is grown afresh for every batch
+  // (each new page of it a fault, slow in a virtual machine). All are kept:
+  // no more are ever spare than were on their way at once.
   void recycleBatch(RowBatch batch) {
     batch.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (spareBatches_.size() < maxInFlight_) spareBatches_.push_back(std::move(batch));
+    spareBatches_.push_back(std::move(batch));
   }
   RowBatch spareBatch() { return takeSpare(spareBatches_); }
   void recycleOutput(Out out) {
     out.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (spareOutputs_.size() < maxInFlight_) spareOutputs_.push_back(std::move(out));
+    spareOutputs_.push_back(std::move(out));
   }
   Out spareOutput() { return takeSpare(spareOutputs_); }
   // Ends the work early: nothing more is put, taken or handed on.
