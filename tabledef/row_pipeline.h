@@ -14,7 +14,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -153,7 +155,13 @@ class RowExchange {
     std::lock_guard<std::mutex> lock(mutex_);
     spareOutputs_.push_back(std::move(out));
   }
-  Out spareOutput() { return takeSpare(spareOutputs_); }
+  // A text made new has room for a batch's text from the start: grown by
+  // doubling, it would be copied and its memory touched twice over.
+  Out spareOutput() {
+    Out out = takeSpare(spareOutputs_);
+    if constexpr (std::is_same_v<Out, std::string>) out.reserve(2 * kPipelineBatchBytes);
+    return out;
+  }
   // Ends the work early: nothing more is put, taken or handed on.
   void abandon() {
     std::lock_guard<std::mutex> lock(mutex_);
