@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/bytes.h"
 #include "myisam/myi_state.h"
 #include "tabledef/row_pieces.h"
 
@@ -258,13 +259,13 @@ Status AriaPageTable::decodeRow(ByteView row) {
     return damaged("the row's header is cut short");
   }
   image_.assign(state_.recordLength, 0);
-  std::copy(nullBits.data(), nullBits.data() + nullBits.size(), image_.begin());
+  copyBytes(image_.data(), nullBits.data(), nullBits.size());
   std::vector<size_t> starts;
   if (Status gathered = gatherExtents(extents, extentBytes_, starts); !gathered) return gathered;
   for (size_t i = 0; i < state_.fixedNotNullFields && i < state_.columns.size(); ++i) {
     const AriaColumnDef& c = state_.columns[i];
     if (!row.has(at, c.length)) return damaged("the row is shorter than its columns always stored");
-    std::copy(row.data() + at, row.data() + at + c.length, image_.begin() + c.offset);
+    copyBytes(image_.data() + c.offset, row.data() + at, c.length);
     at += c.length;
   }
   if (!row.has(at, lengthsLength)) return damaged("the row's field lengths are cut short");
@@ -291,7 +292,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         if (!n || *n > c.length) return damaged("the length of a CHAR value is damaged");
         auto value = data.field(*n);
         if (!value) return damaged(kPiecesTooShort);
-        std::copy(value->data(), value->data() + value->size(), to);
+        copyBytes(to, value->data(), value->size());
         break;
       }
       case MyisamColumnType::Varchar: {
@@ -301,7 +302,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         auto value = data.field(*n);
         if (!value) return damaged(kPiecesTooShort);
         storeLittleEndian(to, uint32_t(*n), c.fillLength);
-        std::copy(value->data(), value->data() + value->size(), to + c.fillLength);
+        copyBytes(to + c.fillLength, value->data(), value->size());
         break;
       }
       case MyisamColumnType::Blob: {
@@ -319,7 +320,7 @@ Status AriaPageTable::decodeRow(ByteView row) {
         if (empty) break;  // all zeros
         auto value = data.field(c.length);
         if (!value) return damaged(kPiecesTooShort);
-        std::copy(value->data(), value->data() + value->size(), to);
+        copyBytes(to, value->data(), value->size());
       }
     }
   }
